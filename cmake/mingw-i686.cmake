@@ -1,0 +1,24 @@
+# Cross-compiles for 32-bit Windows with Debian's mingw-w64 and runs the
+# results under Wine.
+#
+#   cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+#
+# The posix-thread compilers are required: GoogleTest needs std::mutex, which
+# the win32-thread variants do not provide.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Lets add_test(... COMMAND <target>) and try_run() start Windows programs.
+# The project replaces this with tests/run-wine.sh, which also picks the Wine
+# prefix and a display.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

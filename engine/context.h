@@ -1,0 +1,188 @@
+// The engine context: all state of one script engine, held in the movable
+// block the host allocates and passes as a handle. Every entry point locks
+// the block for the duration of the call, so pointers into it are valid only
+// within one call.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "vorel.h"
+
+namespace vorel {
+
+// Fixed limits. Buffers are sized so that the longest content plus its
+// terminator always fits.
+constexpr int kLineMax = 2048;          // bytes of one script line
+constexpr int kLineBuf = kLineMax + 4;  // line, token text and substitution areas
+constexpr int kLiteralMax = 2049;       // contents of one string literal
+constexpr int kNameMax = 30;            // variable and routine names
+constexpr int kLocalNameMax = 25;       // names inside a user-defined function
+constexpr int kStructDepth = 100;       // open structures
+constexpr int kVarFrames = 101;         // frame 0 = main script, 1..100 routines
+constexpr int kMaxUdf = 512;            // user-defined functions
+constexpr int kMaxParams = 16;
+constexpr int kMaxFiles = 128;
+constexpr int kMaxBuffers = 128;
+constexpr int kMaxExtenders = 10;
+constexpr int kPathMax = 260;
+constexpr int kIncludeDepth = 16;
+constexpr int kExtraInfoMax = 1024;
+constexpr int kHostIdMax = 19;
+constexpr uint16_t kNoSlot = 65535;
+constexpr uint16_t kMainScript = 65535;  // running-function index of the main script
+
+// Token classes.
+enum TokenClass : uint8_t { TC_NONE = 0, TC_KEYWORD = 1, TC_VARIABLE = 2, TC_INTEGER = 3, TC_STRING = 4, TC_FLOAT = 5 };
+constexpr int16_t kBareWordId = -1;  // 65535 as an unsigned 16-bit identifier
+
+// Keyword identifier ranges.
+constexpr int kHostKeywordBase = 1000;
+constexpr int kUdfBase = 4000;
+constexpr int kExtenderBase = 10000;
+
+// One variable-table frame.
+struct VarFrame {
+    HGLOBAL handle;          // the table block (frame 0: the host's)
+    VorelVarRecord *vars;    // locked address while a run or service holds it
+    uint16_t capacity;
+    uint16_t used;           // slot 0 is reserved, so the count starts at 1
+    uint32_t bindCounter;
+    uint32_t bindTick;
+};
+
+// A registered user-defined function or subroutine.
+struct UdfEntry {
+    char name[kNameMax + 2];
+    uint8_t isSubroutine;
+    uint8_t paramCount;
+    char params[kMaxParams][kNameMax + 2];
+    char path[kPathMax + 2];
+    uint32_t bodyStart;      // position of the body in the script buffer
+    HGLOBAL body;            // scrambled copy of the body plus the scrambled terminator
+    uint32_t bodyLen;
+};
+
+// One frame of the structure stack (filled in by the statement executor).
+struct StructFrame {
+    uint16_t kind;
+    uint16_t state;
+    uint32_t resume;         // script position to return or loop to
+    uint32_t aux[6];
+};
+
+struct Context {
+    // Host binding.
+    HWND hostWindow;
+    HWND ownerWindow;
+    VorelCallback callback;
+    const VorelKeyword *hostKeywords;
+    HGLOBAL selfHandle;
+    char productName[kHostIdMax + 1];
+    char settingsSection[kHostIdMax + 1];
+    char settingsFile[kHostIdMax + 1];
+    uint32_t notifyMask;
+    uint32_t initialized;
+
+    // Variable tables.
+    VarFrame frames[kVarFrames];
+    uint16_t curFrame;
+    uint32_t bindCounter;
+
+    // String heap.
+    uint8_t *heapBase;
+    uint32_t heapCommitted;
+    uint32_t heapEnd;        // offset of the end marker
+    uint8_t *heapDesc;
+
+    // Error state.
+    uint16_t error;
+    uint16_t savedError;
+    uint16_t pendingLineError;
+    int32_t lastError;
+    int32_t realCode;
+    int32_t runResult;
+    int32_t finalError;
+    int32_t errorMode;
+    char extraInfo[kExtraInfoMax + 1];
+    char lineText[kLineBuf];  // the failing line, for reports
+
+    // Script state.
+    uint32_t includeMode;
+    char scriptPath[kPathMax + 2];
+    HGLOBAL scriptHandle;
+    const uint8_t *script;    // scrambled text being read (script buffer or a body)
+    uint32_t scriptLen;
+    uint32_t scriptBase;      // position of script[0] in the scramble sequence
+    uint32_t readPos;         // next byte to read
+    uint32_t lineStart;       // position of the current line's first byte
+    char line[kLineBuf];
+    uint16_t runningUdf;
+    uint8_t inDefinition;
+    uint8_t definitionIsSub;
+    uint16_t udfCount;
+    UdfEntry *udfs;           // allocated on the first definition
+    HGLOBAL udfBlock;
+
+    // Tokenizer.
+    char *cursor;
+    char *tokStart;           // where the current token began (putback rewinds here)
+    uint8_t tokClass;
+    int16_t tokId;
+    uint8_t prevClass;
+    int16_t prevId;
+    uint8_t addrPending;
+    uint8_t scratchLookup;
+    uint8_t objScratch;
+    char tokText[kLineBuf];
+    char nameBuf[kNameMax + 8];
+    char substBuf[kLineBuf];
+
+    // Structures.
+    StructFrame structs[kStructDepth];
+    uint16_t structDepth;
+    uint16_t scriptDepth;
+    uint16_t calledScripts;
+    uint8_t skipping;         // innermost block is being skipped
+
+    // Run flags.
+    uint8_t stopRequested;
+    uint8_t userBreak;
+    uint8_t showBreakMsg;
+    uint8_t pumpOff;
+    uint8_t fastPump;
+    uint32_t breakOptions;    // bit 4: no break message; bit 8: break disabled
+    uint32_t lastPumpTick;
+    uint8_t debugStrings;
+    uint8_t background;
+
+    // Settings.
+    int32_t sounds;
+    int32_t prettyDialogs;
+    int32_t decimals;
+    UINT codePage;
+    uint32_t randomSeed;
+    HCURSOR waitCursor;
+    HCURSOR arrowCursor;
+    HCURSOR curCursor;
+    char supportUrl[kPathMax];
+    char orderUrl[kPathMax];
+    int fixedFontHeight;
+    int fixedFontWidth;
+    char currentDir[kPathMax + 2];
+
+    // Resource tables released at termination.
+    HANDLE files[kMaxFiles];
+    HGLOBAL buffers[kMaxBuffers];
+    HMODULE extenders[kMaxExtenders];
+    uint32_t extenderCount;
+};
+
+static_assert(sizeof(Context) <= VOREL_CONTEXT_SIZE, "context must fit the host's block");
+
+// Process-wide state.
+extern HINSTANCE g_module;
+
+// Current variable table.
+inline VarFrame &CurFrame(Context *c) { return c->frames[c->curFrame]; }
+inline VorelVarRecord *Vars(Context *c) { return c->frames[c->curFrame].vars; }
+
+}  // namespace vorel

@@ -1,0 +1,391 @@
+// Host entry points: DllMain, DoDaDllInit, ProcessDaBatBuffer and the host
+// requests of DLLServices.
+#include "chars.h"
+#include "context.h"
+#include "errors.h"
+#include "heap.h"
+#include "loader.h"
+#include "messages.h"
+#include "msgids.h"
+#include "pump.h"
+#include "routines.h"
+#include "runloop.h"
+#include "tokenizer.h"
+#include "values.h"
+#include "variables.h"
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace vorel {
+
+HINSTANCE g_module = nullptr;
+
+namespace {
+
+volatile LONG g_busy = 0;
+bool g_firstInitDone = false;
+
+struct PlatformFlags {
+    DWORD major, minor, build;
+    bool nt;
+    bool wow64;
+    bool dbcs;
+} g_platform;
+
+// Serialises callers of DoDaDllInit: waits while another caller is inside.
+struct BusyGuard {
+    BusyGuard() {
+        while (InterlockedCompareExchange(&g_busy, 1, 0) != 0) Sleep(50);
+    }
+    ~BusyGuard() { InterlockedExchange(&g_busy, 0); }
+};
+
+struct Locked {
+    HGLOBAL h;
+    void *p;
+    explicit Locked(HGLOBAL handle) : h(handle), p(handle ? GlobalLock(handle) : nullptr) {}
+    ~Locked() {
+        if (p) GlobalUnlock(h);
+    }
+    Context *ctx() const { return static_cast<Context *>(p); }
+};
+
+LRESULT CALLBACK NotifyWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+void CopyId(char *dst, const char *src) {
+    dst[0] = 0;
+    if (src) {
+        strncpy(dst, src, kHostIdMax);
+        dst[kHostIdMax] = 0;
+    }
+}
+
+// A numeric setting from the registry, under the settings file's name.
+int ReadSetting(Context *c, const char *section, const char *key, int def) {
+    std::string file = c->settingsFile[0] ? c->settingsFile : "ZOBBATCH.INI";
+    size_t dot = file.find('.');
+    if (dot != std::string::npos) file.resize(dot);
+    std::string path = "Software\\Corvane\\Settings\\" + file + "\\" + section;
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return def;
+    char buf[64];
+    DWORD size = sizeof buf - 1, type = 0;
+    LONG r = RegQueryValueExA(k, key, nullptr, &type, reinterpret_cast<BYTE *>(buf), &size);
+    RegCloseKey(k);
+    if (r != ERROR_SUCCESS || type != REG_SZ) return def;
+    buf[size] = 0;
+    const char *p = buf;
+    while (*p == ' ') ++p;
+    bool neg = false;
+    if (*p == '+' || *p == '-') neg = *p++ == '-';
+    int v = 0;
+    while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+    return neg ? -v : v;
+}
+
+void FirstInit() {
+    OSVERSIONINFOA vi{};
+    vi.dwOSVersionInfoSize = sizeof vi;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GetVersionExA(&vi);
+#pragma GCC diagnostic pop
+    g_platform.major = vi.dwMajorVersion;
+    g_platform.minor = vi.dwMinorVersion;
+    g_platform.build = vi.dwBuildNumber;
+    g_platform.nt = vi.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    g_platform.dbcs = GetSystemMetrics(SM_DBCSENABLED) != 0;
+    typedef BOOL(WINAPI * IsWow64Fn)(HANDLE, PBOOL);
+    BOOL wow = FALSE;
+    if (auto fn = reinterpret_cast<IsWow64Fn>(
+            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process"))))
+        fn(GetCurrentProcess(), &wow);
+    g_platform.wow64 = wow != FALSE;
+    InitCharTables();
+    InitScramble();
+    BuildKeywordIndex();
+}
+
+bool RegisterClasses() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = NotifyWndProc;
+    wc.hInstance = g_module;
+    wc.lpszClassName = "VorelNotify";
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    return true;
+}
+
+long InitDefaults(HGLOBAL handle, const char *product) {
+    Locked lk(handle);
+    Context *c = lk.ctx();
+    if (!c) return 0;
+    if (!g_firstInitDone) {
+        FirstInit();
+        if (!RegisterClasses()) return 0;
+        g_firstInitDone = true;
+    }
+    c->selfHandle = handle;
+    CopyId(c->productName, product);
+    c->sounds = ReadSetting(c, "MAIN", "Sounds", 0);
+    c->prettyDialogs = ReadSetting(c, "MAIN", "PrettyDialogs", 1);
+    c->decimals = -1;
+    c->errorMode = 1;
+    c->codePage = CP_ACP;
+    c->includeMode = 0;
+    c->runningUdf = kMainScript;
+    c->waitCursor = LoadCursorA(nullptr, IDC_WAIT);
+    c->arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+    c->curCursor = c->arrowCursor;
+    memset(c->files, 0, sizeof c->files);
+    memset(c->buffers, 0, sizeof c->buffers);
+    DWORD secs = (DWORD)(GetTickCount64() / 1000 + (DWORD)time(nullptr));
+    DWORD tick = GetTickCount();
+    // Seeded from the clock; 64-bit arithmetic and a non-zero divisor.
+    uint64_t seed = tick ? (uint64_t)secs % tick : secs;
+    c->randomSeed = (uint32_t)(seed == 1 ? seed + tick : seed);
+    HDC dc = GetDC(nullptr);
+    if (dc) {
+        HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+        TEXTMETRICA tm;
+        if (GetTextMetricsA(dc, &tm)) {
+            c->fixedFontHeight = tm.tmHeight;
+            c->fixedFontWidth = tm.tmAveCharWidth;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+    c->initialized = 1;
+    return VOREL_INIT_DEFAULTS_OK;
+}
+
+long BindVars(HWND window, HGLOBAL handle, DWORD table, DWORD capacity, const char *section, const char *file) {
+    Locked lk(handle);
+    Context *c = lk.ctx();
+    if (!c) return 0;
+    HGLOBAL tbl = reinterpret_cast<HGLOBAL>((uintptr_t)table);
+    VorelVarRecord *vars = tbl ? static_cast<VorelVarRecord *>(GlobalLock(tbl)) : nullptr;
+    if (!vars) return 0;
+    uint16_t cap = (uint16_t)(capacity > 65535 ? 65535 : capacity);
+    memset(&vars[0], 0, sizeof vars[0]);
+    vars[0].v.kind = VK_UNDEF;
+    GlobalUnlock(tbl);
+    c->hostWindow = window;
+    CopyId(c->settingsSection, section);
+    CopyId(c->settingsFile, file);
+    BindVariableTable(c, tbl, cap);
+    PumpMessages(c);
+    return 1;
+}
+
+long BindHeap(HGLOBAL handle, DWORD base, DWORD committed, const char *desc) {
+    if (!base) return 0;
+    Locked lk(handle);
+    Context *c = lk.ctx();
+    if (!c) return 0;
+    HeapFormat(c, reinterpret_cast<uint8_t *>((uintptr_t)base), committed,
+               reinterpret_cast<uint8_t *>(const_cast<char *>(desc)));
+    GetCurrentDirectoryA(sizeof c->currentDir, c->currentDir);
+    if (c->currentDir[0] && c->currentDir[1] == ':') {
+        char name[4] = {'=', c->currentDir[0], ':', 0};
+        SetEnvironmentVariableA(name, c->currentDir);
+    }
+    PumpMessages(c);
+    return 1;
+}
+
+long Terminate(HGLOBAL handle, const char *callback) {
+    Locked lk(handle);
+    Context *c = lk.ctx();
+    if (!c) return 0;
+    if (callback) c->callback = reinterpret_cast<VorelCallback>(const_cast<char *>(callback));
+    for (uint32_t i = 0; i < kMaxExtenders; ++i) {
+        if (c->extenders[i]) FreeLibrary(c->extenders[i]);
+        c->extenders[i] = nullptr;
+    }
+    c->extenderCount = 0;
+    for (int i = 0; i < kMaxFiles; ++i) {
+        if (c->files[i]) CloseHandle(c->files[i]);
+        c->files[i] = nullptr;
+    }
+    for (int i = 0; i < kMaxBuffers; ++i) {
+        if (c->buffers[i]) GlobalFree(c->buffers[i]);
+        c->buffers[i] = nullptr;
+    }
+    FreeRoutines(c);
+    for (int i = 0; i < 4; ++i) PumpMessages(c, true);
+    PumpMessages(c, true);
+    c->initialized = 0;
+    return 1;
+}
+
+}  // namespace
+
+// Runs one script buffer; see the host protocol in vorel.h.
+static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallback callback,
+                      const VorelKeyword *hostKeywords) {
+    Locked lk(ctxHandle);
+    Context *c = lk.ctx();
+    if (!c) return 0;
+    c->hostWindow = window;
+    if (!script) return 0;
+    uint8_t *buf = static_cast<uint8_t *>(GlobalLock(script));
+    if (!buf) return 0;
+    SIZE_T blockSize = GlobalSize(script);
+    // The text ends at its terminator, bounded by the block.
+    size_t len = strnlen(reinterpret_cast<char *>(buf), blockSize);
+    if (len >= 2 && ((buf[0] == 0xFF && buf[1] == 0xFE) || (buf[0] == 0xFE && buf[1] == 0xFF))) {
+        int n = ConvertUtf16(buf, (uint32_t)blockSize);
+        if (n <= 0) { GlobalUnlock(script); return 0; }
+        len = (size_t)n;
+    }
+    if (len >= blockSize) {
+        // No terminator inside the block: make room for one.
+        GlobalUnlock(script);
+        if (!GlobalReAlloc(script, len + 1, GMEM_MOVEABLE)) return 0;
+        buf = static_cast<uint8_t *>(GlobalLock(script));
+        if (!buf) return 0;
+        buf[len] = 0;
+    }
+    NormalizeLineEnds(reinterpret_cast<char *>(buf), len);
+    if ((c->includeMode & VOREL_INCLUDE_EXPAND) && len) {
+        std::string text(reinterpret_cast<char *>(buf), len);
+        // A buffer handed over by the host has no base folder of its own.
+        ExpandResult r = ExpandIncludes(text, c->scriptPath, std::string(), 0);
+        if (r.result < 1) {
+            GlobalUnlock(script);
+            c->lineText[0] = 0;
+            if (r.result == -1) {
+                AddExtraInfo(c, Message(c, msg::WorkBufferAllocFailed).c_str());
+                ReportError(c, msg::WorkBufferAllocFailed, Message(c, msg::ExecutionError).c_str());
+            } else if (r.result == -2) {
+                ReportError(c, msg::IncludeNesting, Message(c, msg::ExecutionError).c_str());
+            } else {
+                ReportError(c, msg::IncludeFileError, r.file.c_str());
+            }
+            c->error = 0;
+            return 0;
+        }
+        GlobalUnlock(script);
+        if (GlobalSize(script) < text.size() + 1 && !GlobalReAlloc(script, text.size() + 1, GMEM_MOVEABLE)) return 0;
+        buf = static_cast<uint8_t *>(GlobalLock(script));
+        if (!buf) return 0;
+        memcpy(buf, text.c_str(), text.size() + 1);
+        len = text.size();
+    }
+    ScrambleBytes(buf, (uint32_t)len + 1, 0);
+
+    VarFrame &f0 = c->frames[0];
+    f0.vars = f0.handle ? static_cast<VorelVarRecord *>(GlobalLock(f0.handle)) : nullptr;
+    if (!f0.vars || !c->heapBase) {
+        if (f0.vars) GlobalUnlock(f0.handle);
+        f0.vars = nullptr;
+        GlobalUnlock(script);
+        return 0;
+    }
+    HWND parent = window ? GetParent(window) : nullptr;
+    c->ownerWindow = parent ? parent : window;
+    c->stopRequested = 0;
+    c->userBreak = 0;
+    c->structDepth = 0;
+    c->scriptDepth = 0;
+    c->calledScripts = 0;
+    c->curFrame = 0;
+    c->error = 0;
+    c->errorMode = 1;
+    c->inDefinition = 0;
+    c->skipping = 0;
+    c->callback = callback;
+    c->hostKeywords = hostKeywords;
+    c->showBreakMsg = 1;
+    c->runResult = 0;
+    c->finalError = 0;
+    c->scriptHandle = script;
+    c->script = buf;
+    c->scriptLen = (uint32_t)len;
+    c->scriptBase = 0;
+    c->readPos = 0;
+    c->runningUdf = kMainScript;
+    c->curCursor = c->waitCursor;
+    WaitWithPump(c, 20);
+    PumpMessages(c);
+    SetCursor(c->curCursor);
+
+    if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, c->scriptPath);
+    int result = RunMainLoop(c);
+    c->runResult = result;
+    if (!c->finalError) c->finalError = c->error;
+    c->error = 0;
+
+    c->curCursor = c->arrowCursor;
+    WaitWithPump(c, 20);
+    PumpMessages(c);
+    SetCursor(c->curCursor);
+    c->script = nullptr;
+    GlobalUnlock(script);
+    GlobalUnlock(f0.handle);
+    f0.vars = nullptr;
+    return 1;
+}
+
+}  // namespace vorel
+
+using namespace vorel;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
+    g_module = instance;
+    return TRUE;
+}
+
+extern "C" long __stdcall DoDaDllInit(HWND window, HGLOBAL context, DWORD value, short mode, DWORD count,
+                                      const char *text1, const char *text2) {
+    BusyGuard busy;
+    switch (mode) {
+    case VOREL_INIT_CHECK:
+        if (((value >> 8) & 0xFF) == 19) return VOREL_INTERFACE_OK;
+        MessageBoxA(window, "Version Interface Incompatible", "DLL mismatch", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        return 0;
+    case VOREL_INIT_DEFAULTS:
+        return InitDefaults(context, text1);
+    case VOREL_INIT_BIND_VARS:
+        return BindVars(window, context, value, count, text1, text2);
+    case VOREL_INIT_BIND_HEAP:
+        return BindHeap(context, value, count, text2);
+    case VOREL_INIT_TERMINATE:
+        return Terminate(context, text2);
+    default:
+        return 0;
+    }
+}
+
+extern "C" long __stdcall ProcessDaBatBuffer(HWND window, HGLOBAL context, HGLOBAL script, VorelCallback callback,
+                                             const VorelKeyword *hostKeywords) {
+    return RunBuffer(window, context, script, callback, hostKeywords);
+}
+
+extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *, const char *, long p3, long) {
+    Locked lk(engine);
+    Context *c = lk.ctx();
+    if (!c) return 0;
+    long r = 0;
+    switch (request) {
+    case VOREL_SVC_SET_INCLUDE:
+        r = (long)c->includeMode;
+        c->includeMode = (uint32_t)p3 & 3;
+        break;
+    case VOREL_SVC_SET_NOTIFY:
+        r = (long)c->notifyMask;
+        c->notifyMask = (uint32_t)p3;
+        break;
+    case VOREL_SVC_RUN_RESULT:
+        r = c->runResult;
+        break;
+    case VOREL_SVC_FINAL_ERROR:
+        r = c->finalError;
+        break;
+    default:
+        r = 0;
+        break;
+    }
+    return r;
+}

@@ -1,0 +1,31 @@
+// Raising and reporting errors. A failure stores its number in the context;
+// callers test the field after each call and unwind while it is set.
+#pragma once
+#include "context.h"
+
+namespace vorel {
+
+enum Severity { SevMinor, SevModerate, SevSevere, SevControl };
+
+inline Severity SeverityOf(unsigned code) {
+    if (code >= 9000) return SevControl;
+    if (code > 3000) return SevSevere;
+    if (code > 2000) return SevModerate;
+    return SevMinor;
+}
+
+inline void SetError(Context *c, unsigned code) { c->error = (uint16_t)code; }
+inline bool Failed(const Context *c) { return c->error != 0; }
+
+// Appends a piece of extra information shown under the message.
+void AddExtraInfo(Context *c, const char *text);
+// Appends message `id`, formatted with one integer argument when it has "%d".
+void AddExtraInfoId(Context *c, unsigned id, int arg = 0);
+void ClearExtraInfo(Context *c);
+
+// Shows the error report for `code`; `title` replaces the standard title
+// when given (directive errors use the offending line). Returns 1 when the
+// run may go on, 0 when it ends.
+int ReportError(Context *c, unsigned code, const char *title = nullptr);
+
+}  // namespace vorel

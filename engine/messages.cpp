@@ -1,0 +1,108 @@
+#include "messages.h"
+#include <shlobj.h>
+#include <cstring>
+
+namespace vorel {
+
+namespace {
+
+// Process-wide language state, written only by the resolver.
+bool g_langResolved = false;
+bool g_langFound = false;
+char g_langFile[MAX_PATH];
+
+void Resolve() {
+    g_langResolved = true;
+    g_langFound = false;
+    char lang[64];
+    std::string ini = SettingsFilePath();
+    GetPrivateProfileStringA("MAIN", "Language", "", lang, sizeof lang, ini.c_str());
+    if (!lang[0]) GetProfileStringA("INTL", "sLanguage", "enu", lang, sizeof lang);
+    if (!lang[0]) strcpy(lang, "enu");
+    char name[96];
+    snprintf(name, sizeof name, "ZOBDLANG.%s", lang);
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(g_module, path, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        char *slash = strrchr(path, '\\');
+        if (slash && (size_t)(slash + 1 - path) + strlen(name) < MAX_PATH) {
+            strcpy(slash + 1, name);
+            if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+                strcpy(g_langFile, path);
+                g_langFound = true;
+                return;
+            }
+        }
+    }
+    char *part = nullptr;
+    if (SearchPathA(nullptr, name, nullptr, MAX_PATH, g_langFile, &part) > 0) g_langFound = true;
+}
+
+template <class Ch>
+int Translate(Ch *buf, int len) {
+    for (int i = 0; i < len; ++i) {
+        if (buf[i] == Ch('~')) buf[i] = Ch('\n');
+        else if (buf[i] == Ch('|')) buf[i] = Ch('\t');
+    }
+    return len;
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+    char dir[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, dir) == S_OK) {
+        return std::string(dir) + "\\Skelter\\Settings\\ZOBBATCH.INI";
+    }
+    GetWindowsDirectoryA(dir, MAX_PATH);
+    return std::string(dir) + "\\ZOBBATCH.INI";
+}
+
+void ResetLanguage() { g_langResolved = false; }
+
+int LoadMessage(Context *c, unsigned id, char *buf, int size) {
+    return LoadMyString(c, g_module, id, buf, size);
+}
+
+std::string Message(Context *c, unsigned id) {
+    char buf[2048];
+    int n = LoadMessage(c, id, buf, sizeof buf);
+    return std::string(buf, n > 0 ? n : 0);
+}
+
+}  // namespace vorel
+
+using namespace vorel;
+
+extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char *buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = 0;
+    if (!g_langResolved || id == 0) Resolve();
+    if (!instance) instance = g_module;
+    if (id >= 100 && g_langFound) {
+        char key[16];
+        snprintf(key, sizeof key, "X%u", id);
+        DWORD n = GetPrivateProfileStringA("MAIN", key, "\x01", buffer, size, g_langFile);
+        if (!(n == 1 && buffer[0] == '\x01')) return Translate(buffer, (int)n);
+    }
+    int n = LoadStringA(instance, id, buffer, size);
+    if (n <= 0) { buffer[0] = 0; return 0; }
+    return Translate(buffer, n);
+}
+
+extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHAR *buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = 0;
+    if (!g_langResolved || id == 0) Resolve();
+    if (!instance) instance = g_module;
+    if (id >= 100 && g_langFound) {
+        WCHAR key[16], file[MAX_PATH];
+        swprintf(key, 16, L"X%u", id);
+        MultiByteToWideChar(CP_ACP, 0, g_langFile, -1, file, MAX_PATH);
+        DWORD n = GetPrivateProfileStringW(L"MAIN", key, L"\x01", buffer, size, file);
+        if (!(n == 1 && buffer[0] == 1)) return Translate(buffer, (int)n);
+    }
+    int n = LoadStringW(instance, id, buffer, size);
+    if (n <= 0) { buffer[0] = 0; return 0; }
+    return Translate(buffer, n);
+}

@@ -1,0 +1,79 @@
+#include "pump.h"
+#include "errors.h"
+#include "msgids.h"
+
+namespace vorel {
+
+constexpr DWORD kQueueCheckMs = 10;
+
+long NotifyHost(Context *c, long code, const char *text) {
+    if (!c->callback) return 0;
+    char dir[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
+    uint16_t err = c->error;
+    DWORD instance = 0;
+    long r = c->callback(c->hostWindow, g_module, VOREL_PROTOCOL, code, nullptr, nullptr, &instance,
+                         const_cast<char *>(text), 0, nullptr);
+    if (n > 0 && n < sizeof dir) SetCurrentDirectoryA(dir);
+    c->error = err;
+    return r;
+}
+
+void CheckUserBreak(Context *c) {
+    if (c->breakOptions & 8) return;
+    bool brk = (GetAsyncKeyState(VK_CANCEL) & 0x8000) || (GetKeyState(VK_CANCEL) & 0x8000);
+    if (brk) {
+        bool ctrl = (GetAsyncKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000);
+        if (ctrl) {
+            c->stopRequested = 1;
+            c->userBreak = 1;
+        }
+    }
+    if (c->notifyMask & VOREL_NOTIFY_IDLE) NotifyHost(c, -1, "1");
+}
+
+void PumpMessages(Context *c, bool fast) {
+    if (!c->pumpOff) {
+        MSG m;
+        bool any = false;
+        while (!c->stopRequested && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            any = true;
+            HWND dlg = m.hwnd;
+            if (dlg && (GetWindowLongA(dlg, GWL_STYLE) & WS_TABSTOP)) dlg = GetParent(dlg);
+            if (!dlg || !IsDialogMessageA(dlg, &m)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            CheckUserBreak(c);
+            Sleep(fast || c->fastPump ? 0 : 20);
+        }
+        if (!any) CheckUserBreak(c);
+    }
+    c->lastPumpTick = GetTickCount();
+    if (!fast && !c->fastPump) Sleep(0);
+}
+
+void PumpBetweenStatements(Context *c) {
+    DWORD now = GetTickCount();
+    if (now - c->lastPumpTick >= kQueueCheckMs) {
+        PumpMessages(c, true);
+        return;
+    }
+    if (c->breakOptions & 8) return;
+    if (GetAsyncKeyState(VK_CANCEL) & 0x8000) CheckUserBreak(c);
+}
+
+void WaitWithPump(Context *c, DWORD ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD elapsed = GetTickCount() - start;  // wrap-around safe
+        if (elapsed >= ms) break;
+        DWORD r = MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+        if (r == WAIT_TIMEOUT) break;
+        PumpMessages(c, true);
+        if (c->stopRequested) break;
+    }
+    Sleep(0);
+}
+
+}  // namespace vorel

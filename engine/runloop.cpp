@@ -1,0 +1,215 @@
+#include "runloop.h"
+#include "errors.h"
+#include "loader.h"
+#include "messages.h"
+#include "msgids.h"
+#include "pump.h"
+#include "routines.h"
+#include "statement.h"
+#include "substitute.h"
+#include <cstring>
+
+namespace vorel {
+
+int ReadLine(Context *c) {
+    uint32_t pos = c->readPos;
+    const uint8_t *s = c->script;
+    uint32_t base = c->scriptBase, len = c->scriptLen;
+    auto at = [&](uint32_t i) -> uint8_t { return i < len ? Unscramble(s[i], base + i) : 0; };
+    if (pos >= len) return -1;
+    if (at(pos) == 0) {
+        c->readPos = pos + 1;
+        c->lineStart = pos;
+        c->line[0] = 0;
+        return 0;
+    }
+    uint8_t b;
+    while ((b = at(pos)) == ' ' || b == '\t') ++pos;
+    c->lineStart = pos;
+    int n = 0;
+    bool cut = false;
+    while (pos < len) {
+        b = at(pos);
+        if (b == 0) break;
+        ++pos;
+        if (b == '\n' || b == 26) break;
+        if (n == kLineMax) {
+            // The remains of CR LF after a full line are not part of it.
+            if (b == ' ' && at(pos) == '\n') continue;
+            cut = true;
+            continue;  // read and discard the rest of the line
+        }
+        c->line[n++] = (char)b;
+    }
+    c->readPos = pos;
+    c->line[n] = 0;
+    if (cut) c->pendingLineError = msg::LineTooLong;
+    if (n == 0 && pos >= len && !cut) return -1;
+    return n;
+}
+
+int LineNumberAt(Context *c, uint32_t target) {
+    // Markers name the number of the line after them; plain lines count up.
+    int line = 1;
+    bool atStart = true;
+    const uint8_t *s = c->script;
+    uint32_t base = c->scriptBase;
+    if (c->runningUdf != kMainScript) {
+        // Bodies carry no markers of their own; number within the body.
+    }
+    for (uint32_t i = 0; i < target && i < c->scriptLen; ++i) {
+        uint8_t b = Unscramble(s[i], base + i);
+        if (atStart && b == ';' && i + 7 < c->scriptLen && Unscramble(s[i + 1], base + i + 1) == 0x0B) {
+            uint32_t n = 0;
+            for (int k = 0; k < 4; ++k) n = (n << 6) | (Unscramble(s[i + 4 + k], base + i + 4 + k) & 0x3F);
+            while (i < target && Unscramble(s[i], base + i) != '\n') ++i;
+            line = (int)n;
+            atStart = true;
+            continue;
+        }
+        if (b == '\n') {
+            ++line;
+            atStart = true;
+        } else {
+            atStart = false;
+        }
+    }
+    return line;
+}
+
+namespace {
+
+bool DirectiveIs(const char *line, const char *word) {
+    size_t n = strlen(word);
+    return _strnicmp(line, word, n) == 0;
+}
+
+// Reports a directive error under the line's text and ends the run.
+int DirectiveError(Context *c, unsigned code) {
+    c->lineText[0] = 0;
+    ReportError(c, code, c->line);
+    c->finalError = (int32_t)code;
+    c->error = 0;
+    return 0;
+}
+
+}  // namespace
+
+int RunMainLoop(Context *c) {
+    int result = 0;
+    uint32_t defLineStart = 0;
+    c->pendingLineError = 0;
+    int len = ReadLine(c);
+    while (len >= 0) {
+        uint32_t thisLineStart = c->lineStart;
+        char *line = c->line;
+        uint16_t lineError = c->pendingLineError;
+        c->pendingLineError = 0;
+        if (line[0] == 0 || line[0] == ';') {
+            len = ReadLine(c);
+            continue;
+        }
+        if (!lineError && line[0] == '#') {
+            bool df = DirectiveIs(line, "#DefineFunction"), ds = DirectiveIs(line, "#DefineSubroutine");
+            bool ef = DirectiveIs(line, "#EndFunction"), es = DirectiveIs(line, "#EndSubroutine");
+            if (df || ds) {
+                if (c->inDefinition) return DirectiveError(c, df ? msg::NestedDefineFunction : msg::NestedDefineSubroutine);
+                if (c->udfCount >= kMaxUdf) return DirectiveError(c, msg::TooManyUdfs);
+                unsigned err = RegisterRoutine(c, line + (df ? 15 : 17), ds, c->readPos);
+                if (err) return DirectiveError(c, err);
+                c->inDefinition = 1;
+                c->definitionIsSub = ds;
+                len = ReadLine(c);
+                continue;
+            }
+            if (ef || es) {
+                if (!c->inDefinition) return DirectiveError(c, ef ? msg::EndFunctionWithoutDefine : msg::EndSubroutineWithoutDefine);
+                // The body runs up to the start of this line (blanks included).
+                defLineStart = thisLineStart;
+                while (defLineStart > 0 && defLineStart > c->udfs[c->udfCount].bodyStart) {
+                    uint8_t b = Unscramble(c->script[defLineStart - 1], c->scriptBase + defLineStart - 1);
+                    if (b != ' ' && b != '\t') break;
+                    --defLineStart;
+                }
+                unsigned err = FinishRoutine(c, defLineStart);
+                if (err) return DirectiveError(c, err);
+                c->inDefinition = 0;
+                len = ReadLine(c);
+                continue;
+            }
+        }
+        if (c->inDefinition) {
+            if (lineError) return DirectiveError(c, lineError);
+            len = ReadLine(c);
+            continue;
+        }
+        int subst = 1;
+        if (!lineError) {
+            subst = Substitute(c, line);
+            if (subst == 0) {
+                if (c->skipping) {
+                    c->error = 0;
+                    subst = 1;
+                } else {
+                    unsigned code = c->error;
+                    strcpy(c->lineText, line);
+                    ReportError(c, code);
+                    c->finalError = (int32_t)code;
+                    c->error = 0;
+                    return 0;
+                }
+            }
+        }
+        char *stmt = line;
+        if (line[0] == ':') {
+            while (*stmt && *stmt != ' ' && *stmt != '\t') ++stmt;
+            while (*stmt == ' ' || *stmt == '\t') ++stmt;
+            if (!*stmt || *stmt == ';') {
+                len = ReadLine(c);
+                continue;
+            }
+        }
+        if (c->debugStrings && !c->background) {
+            OutputDebugStringA(">>>>>");
+            OutputDebugStringA(line);
+            OutputDebugStringA("<<<<<\r\n");
+        }
+        if (c->notifyMask & VOREL_NOTIFY_STATEMENT) {
+            NotifyHost(c, -1, c->scriptDepth ? "3" : "2");
+            if (c->error == msg::CodeStopSilent) {
+                c->finalError = msg::CodeStopSilent;
+                c->error = 0;
+                return 0;
+            }
+        }
+        if (lineError) c->error = lineError;
+        int outcome = lineError ? 1 : ExecuteStatement(c, line, stmt, subst == 2);
+        outcome = StatementDriver(c, line, outcome);
+        if (outcome != 1) {
+            result = outcome < 0 ? 0 : outcome;
+            break;
+        }
+        PumpBetweenStatements(c);
+        if (c->stopRequested) {
+            if (c->userBreak && c->showBreakMsg && !(c->breakOptions & 4)) {
+                strcpy(c->lineText, line);
+                ReportError(c, msg::TerminatedByUser);
+                c->error = 0;
+            }
+            c->finalError = msg::TerminatedByUser;
+            return 0;
+        }
+        len = ReadLine(c);
+    }
+    if (len < 0 && c->inDefinition) {
+        c->inDefinition = 0;
+        c->lineText[0] = 0;
+        unsigned code = msg::DefineWithoutEnd;
+        ReportError(c, code, c->line);
+        c->finalError = (int32_t)code;
+        return 0;
+    }
+    return result;
+}
+
+}  // namespace vorel

@@ -1,0 +1,16 @@
+// The main run loop: reads the scrambled script line by line, registers
+// function definitions and hands statements to the executor.
+#pragma once
+#include "context.h"
+
+namespace vorel {
+
+// Reads the next line into c->line. Returns its length, or -1 when the
+// text is exhausted.
+int ReadLine(Context *c);
+// Runs the script text loaded in the context; returns the run's result.
+int RunMainLoop(Context *c);
+// Number of the source line that starts at script position `pos`.
+int LineNumberAt(Context *c, uint32_t pos);
+
+}  // namespace vorel

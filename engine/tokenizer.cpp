@@ -1,0 +1,349 @@
+#include "tokenizer.h"
+#include "chars.h"
+#include "errors.h"
+#include "keyword_table.h"
+#include "msgids.h"
+#include "variables.h"
+#include <cstdio>
+#include <cstring>
+
+namespace vorel {
+
+namespace {
+
+// index[c] is the position of the first entry whose first byte is c or
+// greater; entries of group c run up to index[c + 1]. One slot per byte
+// value plus one, so index[c + 1] is defined for every c.
+uint16_t g_index[257];
+volatile LONG g_indexBuilt = 0;
+
+inline bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// Compares a table name with the text at p (lower-casing the text).
+inline bool NameMatches(const char *name, int len, const char *p) {
+    for (int i = 0; i < len; ++i) {
+        if ((char)LowerB((uint8_t)p[i]) != name[i]) return false;
+    }
+    return true;
+}
+
+// Longest match among entries [lo, hi) of a table; ties go to the first
+// in order. The reserved placeholder of the built-in table never matches.
+bool MatchEntries(const VorelKeyword *t, int lo, int hi, const char *p, bool wordMode, int *best, int *bestLen) {
+    bool found = false;
+    for (int i = lo; i < hi; ++i) {
+        const VorelKeyword &e = t[i];
+        int len = e.nameLen;
+        if (len <= *bestLen || len > 34) continue;
+        if (t == kKeywords && i == kw::placeholder) continue;
+        if (!NameMatches(e.name, len, p)) continue;
+        if (wordMode && IsWordB((uint8_t)p[len])) continue;
+        *best = i;
+        *bestLen = len;
+        found = true;
+    }
+    return found;
+}
+
+// Object-path pre-check: a word directly followed by ".", or by a
+// subscript and then ".", when the word names an indexable value.
+bool IsObjectPath(Context *c, const char *p) {
+    int n = 0;
+    if (p[0] == '@') n = 1;
+    while (IsAlphaB((uint8_t)p[n]) || IsDigitB((uint8_t)p[n]) || p[n] == '_') ++n;
+    if (n == 0) return false;
+    if (p[n] == '.' && n <= kNameMax) return true;
+    if (p[n] != '[' || n > kNameMax) return false;
+    int depth = 0, i = n;
+    char quote = 0;
+    for (; p[i]; ++i) {
+        char ch = p[i];
+        if (quote) { if (ch == quote) quote = 0; continue; }
+        if (ch == '"' || ch == '\'' || ch == '`') quote = ch;
+        else if (ch == '[') ++depth;
+        else if (ch == ']' && --depth == 0) break;
+    }
+    if (p[i] != ']' || p[i + 1] != '.') return false;
+    char name[kNameMax + 2];
+    for (int k = 0; k < n; ++k) name[k] = (char)LowerB((uint8_t)p[k]);
+    name[n] = 0;
+    uint16_t s = LookupVar(c, name);
+    if (s == kNoSlot) return false;
+    uint32_t kind = Vars(c)[s].v.kind;
+    if (kind & VK_ARRAY) return true;
+    if ((kind & VK_OBJECT) && (Vars(c)[s].v.var.vt & 0x2000)) return true;
+    return false;
+}
+
+}  // namespace
+
+void BuildKeywordIndex() {
+    if (g_indexBuilt) return;
+    int pos = 0;
+    uint8_t prevFirst = 0;
+    for (int i = 0; i < kKeywordCount; ++i) {
+        uint8_t first = (uint8_t)kKeywords[i].name[0];
+        if (first < prevFirst) MessageBoxA(nullptr, "FSOP782", "vorelrt", MB_OK | MB_TASKMODAL);
+        if ((int)kKeywords[i].id != i) MessageBoxA(nullptr, "FNP983", "vorelrt", MB_OK | MB_TASKMODAL);
+        prevFirst = first;
+    }
+    for (int ch = 0; ch < 257; ++ch) {
+        while (pos < kKeywordCount && (uint8_t)kKeywords[pos].name[0] < ch) ++pos;
+        g_index[ch] = (uint16_t)(ch >= 128 ? kKeywordCount : pos);
+    }
+    g_indexBuilt = 1;
+}
+
+uint32_t KeywordKind(int id) {
+    return id >= 0 && id < kKeywordCount ? kKeywords[id].kind : ~0u;
+}
+
+const VorelKeyword *KeywordEntry(Context *c, int id) {
+    if (id >= 0 && id < kKeywordCount) return &kKeywords[id];
+    if (id >= kHostKeywordBase && id < kHostKeywordBase + 999 && c->hostKeywords) {
+        const VorelKeyword *e = c->hostKeywords;
+        for (int i = 0; i < id - kHostKeywordBase; ++i, ++e)
+            if (!e->nameLen) return nullptr;
+        return e->nameLen ? e : nullptr;
+    }
+    return nullptr;
+}
+
+bool LookupKeyword(Context *c, const char *p, bool wordMode, int *id, int *len) {
+    BuildKeywordIndex();
+    if (wordMode && IsObjectPath(c, p)) {
+        *id = kw::q_oleobject;
+        *len = 0;
+        return true;
+    }
+    uint8_t first = LowerB((uint8_t)p[0]);
+    int best = -1, bestLen = 0;
+    if (first < 128 && MatchEntries(kKeywords, g_index[first], g_index[first + 1], p, wordMode, &best, &bestLen)) {
+        *id = best;
+        *len = bestLen;
+        return true;
+    }
+    // User-defined functions.
+    if (c->udfs && c->udfCount) {
+        bestLen = 0;
+        best = -1;
+        for (int i = 0; i < c->udfCount; ++i) {
+            const char *name = c->udfs[i].name;
+            int n = (int)strlen(name);
+            if (n <= bestLen || !NameMatches(name, n, p)) continue;
+            if (wordMode && IsWordB((uint8_t)p[n])) continue;
+            best = i;
+            bestLen = n;
+        }
+        if (best >= 0) {
+            *id = kUdfBase + best;
+            *len = bestLen;
+            return true;
+        }
+    }
+    // Host keywords (word mode only), until the terminating entry.
+    if (wordMode && c->hostKeywords) {
+        best = -1;
+        bestLen = 0;
+        const VorelKeyword *h = c->hostKeywords;
+        int count = 0;
+        while (count < 999 && h[count].nameLen) ++count;
+        MatchEntries(h, 0, count, p, true, &best, &bestLen);
+        if (best >= 0) {
+            *id = kHostKeywordBase + best;
+            *len = bestLen;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GetToken(Context *c) {
+    c->prevClass = c->tokClass;
+    c->prevId = c->tokId;
+    c->tokClass = TC_NONE;
+    c->tokText[0] = 0;
+    bool scratch = c->scratchLookup;
+    c->scratchLookup = 0;
+    bool addrOf = false;
+    char *p = c->cursor;
+    while (IsBlank(*p)) ++p;
+    c->tokStart = p;
+    c->cursor = p;
+
+    if (*p == '&' && p[1] != '&' && c->prevClass == TC_KEYWORD && c->prevId != kw::op_rparen &&
+        (KeywordKind(c->prevId) & 0xFF) != KK_CONST)
+        addrOf = true;
+
+    char ch = *p;
+    if (ch == 0 || ch == ';') {
+        c->addrPending = 0;
+        return;
+    }
+
+    if (IsDigitB((uint8_t)ch) || ch == '.') {
+        uint8_t cls = TC_INTEGER;
+        bool dot = false, expo = false;
+        int n = 0;
+        for (;;) {
+            ch = p[n];
+            if (IsDigitB((uint8_t)ch)) {
+                c->tokText[n++] = ch;
+            } else if (ch == '.') {
+                if (dot) { SetError(c, msg::FpTooManyDots); return; }
+                bool before = n > 0 && IsDigitB((uint8_t)p[n - 1]);
+                if (!IsDigitB((uint8_t)p[n + 1]) && !before) { SetError(c, msg::UnrecognizableItem); return; }
+                dot = true;
+                cls = TC_FLOAT;
+                c->tokText[n++] = ch;
+            } else if ((ch == 'e' || ch == 'E') && n > 0) {
+                if (expo) { SetError(c, msg::FpTooManyExponents); return; }
+                char nx = p[n + 1];
+                bool ok = IsDigitB((uint8_t)nx) || ((nx == '+' || nx == '-') && IsDigitB((uint8_t)p[n + 2]));
+                if (!ok) { SetError(c, msg::UnrecognizableItem); return; }
+                expo = true;
+                cls = TC_FLOAT;
+                c->tokText[n++] = ch;
+                if (nx == '+' || nx == '-') c->tokText[n++] = nx;
+            } else {
+                break;
+            }
+        }
+        c->tokText[n] = 0;
+        c->cursor = p + n;
+        c->tokClass = cls;
+        c->tokId = 0;
+        c->addrPending = addrOf;
+        return;
+    }
+
+    int id, len;
+    if (!IsAlphaB((uint8_t)ch) && ch != '@' && ch != '_') {
+        if (LookupKeyword(c, p, false, &id, &len)) {
+            memcpy(c->tokText, p, (size_t)len);
+            c->tokText[len] = 0;
+            c->cursor = p + len;
+            c->tokClass = TC_KEYWORD;
+            c->tokId = (int16_t)id;
+            c->addrPending = addrOf;
+            return;
+        }
+        if (ch == '"' || ch == '\'' || ch == '`') {
+            const char *s = p + 1;
+            int n = 0;
+            for (;;) {
+                if (!*s) break;
+                if (*s == ch) {
+                    if (s[1] == ch) { s += 2; if (n < kLiteralMax) c->tokText[n++] = ch; continue; }
+                    ++s;
+                    break;
+                }
+                if (IsLeadB((uint8_t)*s) && s[1]) {
+                    if (n + 1 < kLiteralMax) { c->tokText[n++] = s[0]; c->tokText[n++] = s[1]; }
+                    s += 2;
+                    continue;
+                }
+                if (n < kLiteralMax) c->tokText[n++] = *s;
+                ++s;
+            }
+            c->tokText[n] = 0;
+            c->cursor = const_cast<char *>(s);
+            c->tokClass = TC_STRING;
+            c->tokId = 0;
+            c->addrPending = addrOf;
+            return;
+        }
+        SetError(c, msg::UnrecognizableItem);
+        return;
+    }
+
+    if (LookupKeyword(c, p, true, &id, &len)) {
+        if (id == kw::q_oleobject && len == 0) {
+            int n = 0;
+            if (p[0] == '@') c->tokText[n++] = '@';
+            while (n < kLineMax && (IsAlphaB((uint8_t)p[n]) || IsDigitB((uint8_t)p[n]) || p[n] == '_' || p[n] == '.'))
+                c->tokText[n] = p[n], ++n;
+            len = n;
+        } else {
+            memcpy(c->tokText, p, (size_t)len);
+        }
+        c->tokText[len] = 0;
+        c->cursor = p + len;
+        c->tokClass = TC_KEYWORD;
+        c->tokId = (int16_t)id;
+        c->addrPending = addrOf;
+        return;
+    }
+
+    // A variable name.
+    bool local = c->curFrame > 0;
+    int limit = local ? kLocalNameMax : kNameMax;
+    char name[kNameMax + 2];
+    int n = 0;
+    while (IsWordB((uint8_t)p[n]) || p[n] == '.') {
+        if (n == limit) { SetError(c, msg::VarNameTooLong); return; }
+        name[n] = (char)LowerB((uint8_t)p[n]);
+        ++n;
+    }
+    name[n] = 0;
+    c->cursor = p + n;
+    if (local) snprintf(c->tokText, kNameMax + 1, "?%02x__%s", c->curFrame & 0xFF, name);
+    else memcpy(c->tokText, name, (size_t)n + 1);
+    c->tokClass = TC_VARIABLE;
+    c->tokId = 0;
+    c->addrPending = addrOf;
+    if (scratch) {
+        VorelVarRecord *vars = Vars(c);
+        if (vars) {
+            memset(vars[0].name, 0, sizeof vars[0].name);
+            strncpy(vars[0].name, c->tokText, kNameMax);
+            vars[0].name[0] = (char)(vars[0].name[0] | 0x80);
+        }
+        return;
+    }
+    if (CreateVar(c, c->tokText, addrOf) == kNoSlot) c->tokClass = TC_NONE;
+}
+
+void GetStringToken(Context *c) {
+    c->prevClass = c->tokClass;
+    c->prevId = c->tokId;
+    c->tokClass = TC_NONE;
+    c->tokText[0] = 0;
+    char *p = c->cursor;
+    while (IsBlank(*p)) ++p;
+    c->tokStart = p;
+    c->cursor = p;
+    if (*p == 0 || *p == ';') return;
+    if (!IsWordB((uint8_t)*p)) { SetError(c, msg::UnrecognizableItem); return; }
+    int n = 0;
+    while (IsWordB((uint8_t)*p) || (IsLeadB((uint8_t)*p) && p[1])) {
+        int w = IsLeadB((uint8_t)*p) && !IsWordB((uint8_t)*p) ? 2 : 1;
+        if (n + w > kLineMax + 2) { SetError(c, msg::StringTooLong); return; }
+        memcpy(c->tokText + n, p, (size_t)w);
+        n += w;
+        p += w;
+    }
+    c->tokText[n] = 0;
+    c->cursor = p;
+    c->tokClass = TC_STRING;
+    c->tokId = kBareWordId;
+}
+
+void Putback(Context *c) {
+    if (c->tokClass == TC_NONE) return;
+    // Rewind to where the token began: the text length is wrong after a
+    // quoted literal or a local-name prefix.
+    c->cursor = c->tokStart;
+}
+
+}  // namespace vorel
+
+extern "C" void __stdcall get_token(void *context) {
+    if (context) vorel::GetToken(static_cast<vorel::Context *>(context));
+}
+extern "C" void __stdcall get_string_token(void *context) {
+    if (context) vorel::GetStringToken(static_cast<vorel::Context *>(context));
+}
+extern "C" void __stdcall putback(void *context) {
+    if (context) vorel::Putback(static_cast<vorel::Context *>(context));
+}

@@ -1,0 +1,269 @@
+#include "values.h"
+#include "errors.h"
+#include "heap.h"
+#include "msgids.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vorel {
+
+void ValueRelease(Context *c, VorelValue &v) {
+    if (v.v.kind & VK_STRING) {
+        if (v.v.str) HeapFree(c, v.v.str);
+    }
+    if ((v.v.kind & VK_WSTRING) && v.v.wstr) HeapFree(c, v.v.wstr);
+    // Arrays and COM objects are released by their own facilities once they
+    // exist; a temporary read from a variable never owns them.
+    ValueClear(v);
+}
+
+void ValueSetInt(Context *c, VorelValue &v, int32_t i) {
+    ValueRelease(c, v);
+    v.v.i = i;
+    v.v.kind = VK_INT;
+}
+
+void ValueSetFloat(Context *c, VorelValue &v, double d) {
+    ValueRelease(c, v);
+    v.v.d = d;
+    v.v.kind = VK_FLOAT;
+}
+
+bool ValueSetString(Context *c, VorelValue &v, const char *s, size_t len) {
+    ValueRelease(c, v);
+    uint32_t off = HeapDup(c, s, len);
+    if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+    v.v.str = off;
+    v.v.kind = VK_STRING;
+    return true;
+}
+
+bool ValueSetWString(Context *c, VorelValue &v, const wchar_t *s, size_t len) {
+    ValueRelease(c, v);
+    uint32_t off = HeapDupW(c, s, len);
+    if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+    v.v.wstr = off;
+    v.v.kind = VK_WSTRING;
+    return true;
+}
+
+bool ParseIntText(const char *s, int32_t *out) {
+    while (*s == ' ') ++s;
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    uint32_t acc = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) acc = acc * 10u + (uint32_t)(*s - '0');
+    if (*s) return false;
+    *out = (int32_t)(neg ? 0u - acc : acc);
+    return true;
+}
+
+bool ParseFloatText(const char *s, double *out, bool *overflow) {
+    *overflow = false;
+    const char *p = s;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char *start = p;
+    if (*p == '+' || *p == '-') ++p;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') ++p, ++digits;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9') ++p, ++digits;
+    }
+    if (!digits) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (*p < '0' || *p > '9') return false;
+        while (*p >= '0' && *p <= '9') ++p;
+    }
+    if (*p) return false;
+    // The text is plain decimal, so the library reader sees no hex, "inf"
+    // or "nan" forms.
+    double d = strtod(start, nullptr);
+    if (std::isinf(d)) { *overflow = true; return false; }
+    *out = d;
+    return true;
+}
+
+bool ToInt(Context *c, VorelValue &v, bool allowTruncate) {
+    uint32_t k = v.v.kind;
+    if (k & VK_INT) return true;
+    if (k & VK_FLOAT) {
+        if (!allowTruncate) return false;
+        double d = v.v.d;
+        if (!(d >= -2147483645.0 && d <= 2147483645.0)) return false;
+        v.v.i = (int32_t)d;  // truncates toward zero
+        v.v.kind = (k & ~VK_FLOAT) | VK_INT;
+        return true;
+    }
+    if ((k & VK_WSTRING) && !(k & VK_STRING)) {
+        if (!ToAnsi(c, v)) return false;
+        k = v.v.kind;
+    }
+    if (k & VK_STRING) {
+        int32_t i;
+        if (!ParseIntText(HeapStr(c, v.v.str), &i)) return false;
+        v.v.i = i;
+        v.v.kind |= VK_INT;
+        return true;
+    }
+    return false;
+}
+
+bool ToFloat(Context *c, VorelValue &v) {
+    uint32_t k = v.v.kind;
+    if (k & VK_FLOAT) return true;
+    if (k & VK_INT) {
+        v.v.d = (double)v.v.i;
+        v.v.kind |= VK_FLOAT;
+        return true;
+    }
+    if ((k & VK_WSTRING) && !(k & VK_STRING)) {
+        if (!ToAnsi(c, v)) return false;
+        k = v.v.kind;
+    }
+    if (k & VK_STRING) {
+        const char *s = HeapStr(c, v.v.str);
+        if (!*s || strpbrk(s, "dD")) return false;
+        double d;
+        bool overflow;
+        if (!ParseFloatText(s, &d, &overflow)) {
+            if (overflow) SetError(c, msg::FpResultTooLarge);
+            return false;
+        }
+        v.v.d = d;
+        v.v.kind |= VK_FLOAT;
+        return true;
+    }
+    return false;
+}
+
+int FormatInt(int32_t i, char *out) {
+    char tmp[16];
+    int n = 0;
+    uint32_t u = i < 0 ? 0u - (uint32_t)i : (uint32_t)i;
+    do { tmp[n++] = (char)('0' + u % 10); u /= 10; } while (u);
+    int len = 0;
+    if (i < 0) out[len++] = '-';
+    while (n) out[len++] = tmp[--n];
+    out[len] = 0;
+    return len;
+}
+
+bool FormatFloat(Context *c, double x, char *out, size_t size) {
+    int D = c->decimals;
+    if (std::isnan(x)) { SetError(c, msg::FpInvalidNan); return false; }
+    if (x == 0.0 && D == -1) { snprintf(out, size, "0.0"); return true; }
+    double ax = std::fabs(x);
+    if (D == 0 && ax <= 2147483647.0) {
+        double r = std::floor(ax + 0.5);
+        long n = (long)r;
+        snprintf(out, size, "%ld", x < 0 ? -n : n);
+        return true;
+    }
+    if (D == -2 || D == -3) {
+        char tmp[64];
+        snprintf(tmp, sizeof tmp, D == -2 ? "%g" : "%e", x);
+        if (tmp[0] == '.') snprintf(out, size, "0%s", tmp);
+        else if (tmp[0] == '-' && tmp[1] == '.') snprintf(out, size, "-0%s", tmp + 1);
+        else snprintf(out, size, "%s", tmp);
+        return true;
+    }
+    int P = D >= 0 ? D : 8, M = D >= 0 ? D : 1;
+    bool expo = ax > 999999999.0 || (D == -1 && ax < 0.0001);
+    char tmp[400];
+    snprintf(tmp, sizeof tmp, expo ? "%#1.*e" : "%#1.*f", P, x);
+    bool hadDot = strchr(tmp, '.') != nullptr;
+    if (!hadDot) {
+        // Only reached for non-finite values; keep their text as written.
+        snprintf(out, size, "%s", tmp);
+        return true;
+    }
+    if (!expo && D < 0) {
+        size_t n = strlen(tmp);
+        while (n > 0 && tmp[n - 1] == '0') tmp[--n] = 0;
+    }
+    // Pad the fraction (before any exponent) to at least M digits.
+    char *dot = strchr(tmp, '.');
+    char *e = strpbrk(dot, "eE");
+    int frac = (int)((e ? e : dot + strlen(dot)) - dot - 1);
+    if (frac < M) {
+        char rest[64] = "";
+        if (e) snprintf(rest, sizeof rest, "%s", e);
+        char *w = dot + 1 + frac;
+        for (; frac < M; ++frac) *w++ = '0';
+        strcpy(w, rest);
+    }
+    snprintf(out, size, "%s", tmp);
+    return true;
+}
+
+bool ToAnsi(Context *c, VorelValue &v) {
+    uint32_t k = v.v.kind;
+    if (k & VK_STRING) return true;
+    char buf[400];
+    if (k & VK_WSTRING) {
+        const wchar_t *w = HeapWStr(c, v.v.wstr);
+        int wl = (int)wcslen(w);
+        int n = WideCharToMultiByte(c->codePage, 0, w, wl, nullptr, 0, nullptr, nullptr);
+        if (wl && n <= 0) return false;
+        uint32_t off = HeapAlloc(c, (uint32_t)n + 1);
+        if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+        char *d = HeapStr(c, off);
+        // The heap may have grown but never moves, so `w` stays valid.
+        WideCharToMultiByte(c->codePage, 0, w, wl, d, n, nullptr, nullptr);
+        d[n] = 0;
+        v.v.str = off;
+        v.v.kind |= VK_STRING;
+        return true;
+    }
+    int len;
+    if (k & VK_INT) {
+        len = FormatInt(v.v.i, buf);
+    } else if (k & VK_FLOAT) {
+        if (!FormatFloat(c, v.v.d, buf, sizeof buf)) return false;
+        len = (int)strlen(buf);
+    } else {
+        return false;
+    }
+    uint32_t off = HeapDup(c, buf, (size_t)len);
+    if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+    v.v.str = off;
+    v.v.kind |= VK_STRING;
+    return true;
+}
+
+bool ToWide(Context *c, VorelValue &v) {
+    uint32_t k = v.v.kind;
+    if (k & VK_WSTRING) return true;
+    if (!(k & VK_STRING)) {
+        if (!(k & (VK_INT | VK_FLOAT))) return false;
+        if (!ToAnsi(c, v)) return false;
+    }
+    const char *s = HeapStr(c, v.v.str);
+    int sl = (int)strlen(s);
+    int n = MultiByteToWideChar(c->codePage, 0, s, sl, nullptr, 0);
+    if (sl && n <= 0) return false;
+    uint32_t off = HeapAlloc(c, ((uint32_t)n + 1) * 2);
+    if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+    wchar_t *d = HeapWStr(c, off);
+    MultiByteToWideChar(c->codePage, 0, s, sl, d, n);
+    d[n] = 0;
+    v.v.wstr = off;
+    v.v.kind |= VK_WSTRING;
+    return true;
+}
+
+int SetDecimals(Context *c, int n) {
+    int old = c->decimals;
+    if (n >= 9) n = 8;
+    else if (n < -3) n = -1;
+    c->decimals = n;
+    return old;
+}
+
+}  // namespace vorel

@@ -1,0 +1,43 @@
+// Values: construction, release and conversion between their forms.
+// A conversion adds the new form beside the old ones.
+#pragma once
+#include "context.h"
+#include <cstddef>
+#include <cstring>
+
+namespace vorel {
+
+inline void ValueClear(VorelValue &v) {
+    memset(&v, 0, sizeof v);
+    v.srcVar = 0xFFFF;
+    v.srcFrame = 0xFFFF;
+}
+inline bool IsDefined(uint32_t kind) { return (kind & VK_DEFINED) != 0; }
+
+void ValueRelease(Context *c, VorelValue &v);
+void ValueSetInt(Context *c, VorelValue &v, int32_t i);
+void ValueSetFloat(Context *c, VorelValue &v, double d);
+bool ValueSetString(Context *c, VorelValue &v, const char *s, size_t len);  // 3096 on failure
+bool ValueSetWString(Context *c, VorelValue &v, const wchar_t *s, size_t len);
+
+// Conversions; each returns false when the value cannot be converted. They
+// report nothing themselves except where noted (out of string memory 3096,
+// float overflow 1342, NaN 1599).
+bool ToInt(Context *c, VorelValue &v, bool allowTruncate);
+bool ToFloat(Context *c, VorelValue &v);
+bool ToAnsi(Context *c, VorelValue &v);
+bool ToWide(Context *c, VorelValue &v);
+
+// Strict readers: the whole text must be a number.
+bool ParseIntText(const char *s, int32_t *out);
+// Returns false when the text is not a decimal number; *overflow is set
+// when it is one but lies beyond the range of a double.
+bool ParseFloatText(const char *s, double *out, bool *overflow);
+
+// Writes x by the Decimals setting; false (and error 1599) for a NaN.
+bool FormatFloat(Context *c, double x, char *out, size_t size);
+int FormatInt(int32_t i, char *out);
+// Stores a new Decimals setting and returns the previous one.
+int SetDecimals(Context *c, int n);
+
+}  // namespace vorel

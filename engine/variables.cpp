@@ -1,0 +1,163 @@
+#include "variables.h"
+#include "chars.h"
+#include "errors.h"
+#include "heap.h"
+#include "messages.h"
+#include "msgids.h"
+#include "values.h"
+#include <cstring>
+
+namespace vorel {
+
+uint16_t LookupVar(Context *c, const char *name) {
+    VarFrame &f = CurFrame(c);
+    if (!f.vars) return kNoSlot;
+    for (uint16_t s = 1; s < f.used; ++s) {
+        VorelVarRecord &r = f.vars[s];
+        if (r.v.kind && strcmp(r.name, name) == 0) return s;
+    }
+    return kNoSlot;
+}
+
+uint16_t LookupVarAnyCase(Context *c, const char *name) {
+    char low[kNameMax + 2];
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(name);
+    if (*p & 0x80) ++p;  // a scratch name carries the top bit on its first byte
+    size_t n = 0;
+    for (; *p && n <= kNameMax; ++p) low[n++] = (char)LowerB(*p);
+    if (*p) return kNoSlot;
+    low[n] = 0;
+    return LookupVar(c, low);
+}
+
+uint16_t CreateVar(Context *c, const char *name, bool asInt) {
+    VarFrame &f = CurFrame(c);
+    if (!f.vars) { SetError(c, msg::OutOfVariableMemory); return kNoSlot; }
+    uint16_t freeSlot = kNoSlot;
+    for (uint16_t s = 1; s < f.used; ++s) {
+        VorelVarRecord &r = f.vars[s];
+        if (!r.v.kind) { freeSlot = s; continue; }
+        if (strcmp(r.name, name) == 0) return s;
+    }
+    uint16_t slot = freeSlot;
+    if (slot == kNoSlot) {
+        if (f.used >= f.capacity) { SetError(c, msg::OutOfVariableMemory); return kNoSlot; }
+        slot = f.used++;
+    }
+    VorelVarRecord &r = f.vars[slot];
+    memset(&r, 0, sizeof r);
+    size_t n = strlen(name);
+    if (n > kNameMax) n = kNameMax;
+    memcpy(r.name, name, n);
+    r.v.kind = asInt ? VK_INT : VK_UNDEF;
+    r.v.i = asInt ? 0 : -1;
+    return slot;
+}
+
+uint16_t FindVar(Context *c, const char *name, bool report) {
+    uint16_t s = LookupVarAnyCase(c, name);
+    if (s == kNoSlot) { SetError(c, msg::UndefinedVariable); return kNoSlot; }
+    if (IsDefined(Vars(c)[s].v.kind)) return s;
+    SetError(c, msg::UninitializedVariable);
+    if (report && !c->skipping) {
+        WritePrivateProfileStringA("Error Reporting", "3052", Vars(c)[s].name, SettingsFilePath().c_str());
+        std::string t = Message(c, msg::UninitializedVariableInfo) + "\n\n    " + Vars(c)[s].name;
+        AddExtraInfo(c, t.c_str());
+    }
+    return kNoSlot;
+}
+
+bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
+    ValueClear(dst);
+    dst.v.var = src.var;
+    dst.v.d = src.d;
+    dst.v.i = src.i;
+    dst.v.kind = src.kind & ~(VK_STRING | VK_WSTRING | VK_UNDEF);
+    dst.v.obj1 = src.obj1;
+    if (src.kind & VK_ARRAY) dst.v.str = src.str;
+    if ((src.kind & VK_STRING) && src.str) {
+        const char *s = HeapStr(c, src.str);
+        uint32_t off = HeapDup(c, s, strlen(s));
+        if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+        dst.v.str = off;
+        dst.v.kind |= VK_STRING;
+    }
+    if ((src.kind & VK_WSTRING) && src.wstr) {
+        const wchar_t *w = HeapWStr(c, src.wstr);
+        uint32_t off = HeapDupW(c, w, wcslen(w));
+        if (!off) { ValueRelease(c, dst); SetError(c, msg::OutOfStringMemory); return false; }
+        dst.v.wstr = off;
+        dst.v.kind |= VK_WSTRING;
+    }
+    return true;
+}
+
+static void ReleaseStored(Context *c, VorelStoredValue &v) {
+    if ((v.kind & VK_STRING) && v.str) HeapFree(c, v.str);
+    if ((v.kind & VK_WSTRING) && v.wstr) HeapFree(c, v.wstr);
+    v.str = v.wstr = 0;
+}
+
+bool AssignVar(Context *c, uint16_t slot, const VorelValue &src) {
+    VorelValue copy;
+    if (!CopyValue(c, copy, src.v)) return false;
+    VorelVarRecord &r = Vars(c)[slot];
+    ReleaseStored(c, r.v);
+    r.v = copy.v;
+    if (!IsDefined(r.v.kind)) r.v.kind = VK_UNDEF;
+    return true;
+}
+
+bool ReadVar(Context *c, uint16_t slot, VorelValue &out) {
+    if (!CopyValue(c, out, Vars(c)[slot].v)) return false;
+    out.srcVar = slot;
+    out.srcFrame = c->curFrame;
+    return true;
+}
+
+void DropSlot(Context *c, uint16_t slot) {
+    VarFrame &f = CurFrame(c);
+    VorelVarRecord &r = f.vars[slot];
+    ReleaseStored(c, r.v);
+    memset(&r, 0, sizeof r);
+    while (f.used > 1 && !f.vars[f.used - 1].v.kind) --f.used;
+}
+
+static bool SetVar(Context *c, const char *name, const VorelValue &v) {
+    uint16_t s = CreateVar(c, name, false);
+    return s != kNoSlot && AssignVar(c, s, v);
+}
+
+bool SetVarInt(Context *c, const char *name, int32_t i) {
+    VorelValue v;
+    ValueClear(v);
+    v.v.kind = VK_INT;
+    v.v.i = i;
+    return SetVar(c, name, v);
+}
+
+bool SetVarString(Context *c, const char *name, const char *s) {
+    VorelValue v;
+    ValueClear(v);
+    if (!ValueSetString(c, v, s, strlen(s))) return false;
+    bool ok = SetVar(c, name, v);
+    ValueRelease(c, v);
+    return ok;
+}
+
+void BindVariableTable(Context *c, HGLOBAL table, uint16_t capacity) {
+    VarFrame &f = c->frames[0];
+    f.handle = table;
+    f.capacity = capacity;
+    f.used = 1;
+    f.bindCounter = ++c->bindCounter;
+    f.bindTick = GetTickCount();
+    c->curFrame = 0;
+}
+
+}  // namespace vorel
+
+extern "C" unsigned __stdcall find_var(void *context, const char *name, int report) {
+    if (!context || !name) return vorel::kNoSlot;
+    return vorel::FindVar(static_cast<vorel::Context *>(context), name, report != 0);
+}

@@ -1,0 +1,173 @@
+/* vorel.h - public interface of vorelrt.dll for host programs and extenders.
+ *
+ * A host allocates the memory the engine works in and passes handles:
+ *   - the context block: VOREL_CONTEXT_SIZE bytes, GMEM_MOVEABLE | GMEM_ZEROINIT;
+ *   - the variable table: capacity x sizeof(VorelVarRecord) bytes, movable;
+ *   - the string heap: a reserved virtual region whose start is committed,
+ *     plus a heap descriptor (VOREL_HEAP_DESC_SIZE bytes) the engine updates
+ *     when it commits more of the region.
+ * and then calls DoDaDllInit modes 0, 1, 2, 3, ProcessDaBatBuffer per script,
+ * and DoDaDllInit mode 99 at the end.
+ */
+#ifndef VOREL_H
+#define VOREL_H
+
+#include <windows.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#pragma pack(push, 4)
+
+/* Kind flags of a value. */
+#define VK_INT       0x0001u
+#define VK_STRING    0x0002u
+#define VK_FILE      0x0004u
+#define VK_UNDEF     0x0008u
+#define VK_FLOAT     0x0020u
+#define VK_WSTRING   0x0080u
+#define VK_ARRAY     0x0100u
+#define VK_OBJECT    0x0200u
+#define VK_OBJOWN    0x0400u
+#define VK_DEFINED   (VK_INT | VK_STRING | VK_FLOAT | VK_WSTRING | VK_ARRAY | VK_OBJECT)
+
+/* The stored part of a value: what a variable record and an array element hold. */
+typedef struct VorelStoredValue {
+    VARIANT  var;      /* +0  COM payload, meaningful with VK_OBJECT */
+    double   d;        /* +16 */
+    int32_t  i;        /* +24 */
+    uint32_t kind;     /* +28 VK_* flags */
+    uint32_t str;      /* +32 heap offset of an ANSI string, or array handle */
+    uint32_t wstr;     /* +36 heap offset of a UTF-16 string */
+    uint32_t obj1;     /* +40 first object word */
+} VorelStoredValue;
+
+/* A full value record (temporaries, arguments, results). */
+typedef struct VorelValue {
+    VorelStoredValue v; /* +0 */
+    uint32_t obj2;      /* +44 second object word */
+    uint16_t srcVar;    /* +48 slot it was read from, 65535 for a temporary */
+    uint16_t srcFrame;  /* +50 frame of that slot, 65535 for none */
+} VorelValue;
+
+#define VOREL_NAME_FIELD 32
+#define VOREL_MAX_NAME   30
+
+/* One slot of the host-allocated variable table. */
+typedef struct VorelVarRecord {
+    VorelStoredValue v;               /* +0 */
+    char name[VOREL_NAME_FIELD];      /* +44 lower case, NUL-terminated; byte 31 holds flags */
+} VorelVarRecord;
+
+#define VOREL_VARFLAG_GLOBAL 0x01     /* name[31] bit 0 */
+
+/* Keyword table entry (built-in, host and extender tables). */
+typedef struct VorelKeyword {
+    uint32_t id;         /* +0 */
+    uint32_t kind;       /* +4 */
+    uint32_t maskLow;    /* +8 */
+    uint32_t maskHigh;   /* +12 */
+    uint32_t count;      /* +16 argument counts, or a constant's value word */
+    uint16_t nameLen;    /* +20 */
+    char     name[34];   /* +22 */
+} VorelKeyword;
+
+/* Value record of the extender interface. */
+typedef struct VorelExtValue {
+    VARIANT  var;        /* +0 */
+    double   d;          /* +16 */
+    int32_t  i;          /* +24 */
+    uint32_t type;       /* +28 */
+    uint32_t addr;       /* +32 address of string or array */
+    uint32_t engineUse;  /* +36 */
+} VorelExtValue;
+
+#pragma pack(pop)
+
+/* Heap descriptor: a host-owned block; the engine writes the heap base and
+   the committed size here when the heap grows. */
+#define VOREL_HEAP_DESC_BASE       8
+#define VOREL_HEAP_DESC_COMMITTED  420
+#define VOREL_HEAP_DESC_SIZE       424
+
+/* Size of the context block a host must allocate (zero-filled, movable). */
+#define VOREL_CONTEXT_SIZE (512u * 1024u)
+
+/* DoDaDllInit. */
+#define VOREL_INTERFACE_VALUE   0x1300   /* 19 in the second byte */
+#define VOREL_INTERFACE_OK      64444
+#define VOREL_INIT_CHECK        0
+#define VOREL_INIT_DEFAULTS     1
+#define VOREL_INIT_BIND_VARS    2
+#define VOREL_INIT_BIND_HEAP    3
+#define VOREL_INIT_TERMINATE    99
+#define VOREL_INIT_DEFAULTS_OK  76
+
+/* Protocol constant passed to the host call-back and extender entry points. */
+#define VOREL_PROTOCOL 0x30030105
+
+/* Host call-back: called like an extender entry point (10 arguments).
+   func >= 0: position of a host keyword; negative: a notification
+   (-1 idle "1" / statement "2" or "3", -4 script calls script, -5 script starts). */
+typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD protocol,
+                                         long func, void *answer, void *services,
+                                         DWORD *instance, void *args, long argc, void *result);
+
+/* Notification mask bits (DLLServices VOREL_SVC_SET_NOTIFY). */
+#define VOREL_NOTIFY_IDLE       1
+#define VOREL_NOTIFY_STATEMENT  2
+#define VOREL_NOTIFY_CALL       4
+#define VOREL_NOTIFY_SCRIPT     8
+
+/* Include mode bits (DLLServices VOREL_SVC_SET_INCLUDE). */
+#define VOREL_INCLUDE_EXPAND    1   /* expand #include lines when a buffer is loaded */
+#define VOREL_INCLUDE_RUNTIME   2   /* turn #include lines into calls when executed */
+
+/* DLLServices requests for hosts. */
+#define VOREL_SVC_SET_INCLUDE   2   /* p3 = include mode; returns the previous mode */
+#define VOREL_SVC_SET_NOTIFY    3   /* p3 = notification mask; returns the previous mask */
+#define VOREL_SVC_RUN_RESULT    4   /* returns the result of the last run */
+#define VOREL_SVC_FINAL_ERROR   5   /* returns the final error number of the last run */
+
+/* Host entry points. */
+long __stdcall DoDaDllInit(HWND window, HGLOBAL context, DWORD value, short mode,
+                           DWORD count, const char *text1, const char *text2);
+long __stdcall ProcessDaBatBuffer(HWND window, HGLOBAL context, HGLOBAL script,
+                                  VorelCallback callback, const VorelKeyword *hostKeywords);
+int  __stdcall LoadMyString(void *context, HINSTANCE instance, UINT id, char *buffer, int size);
+int  __stdcall LoadMyStringW(void *context, HINSTANCE instance, UINT id, WCHAR *buffer, int size);
+long __stdcall DLLServices(HGLOBAL engine, short request, const char *p1, const char *p2,
+                           long p3, long p4);
+
+/* Extender-facing engine entry points; `context` is the locked context
+   pointer handed to extenders. */
+void __stdcall get_token(void *context);
+void __stdcall get_string_token(void *context);
+void __stdcall putback(void *context);
+unsigned __stdcall find_var(void *context, const char *name, int report);
+uint32_t __stdcall VMalloc(void *context, uint32_t size);
+void __stdcall VFree(void *context, uint32_t offset);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(VorelStoredValue) == 44, "stored value is 44 bytes");
+static_assert(sizeof(VorelValue) == 52, "value record is 52 bytes");
+static_assert(sizeof(VorelVarRecord) == 76, "variable record is 76 bytes");
+static_assert(offsetof(VorelVarRecord, name) == 44, "name follows the stored value");
+static_assert(offsetof(VorelStoredValue, d) == 16 && offsetof(VorelStoredValue, i) == 24 &&
+              offsetof(VorelStoredValue, kind) == 28 && offsetof(VorelStoredValue, str) == 32 &&
+              offsetof(VorelStoredValue, wstr) == 36 && offsetof(VorelStoredValue, obj1) == 40,
+              "stored value layout");
+static_assert(offsetof(VorelValue, srcVar) == 48 && offsetof(VorelValue, srcFrame) == 50,
+              "value record layout");
+static_assert(sizeof(VorelKeyword) == 56, "keyword entry is 56 bytes");
+static_assert(offsetof(VorelKeyword, count) == 16 && offsetof(VorelKeyword, nameLen) == 20 &&
+              offsetof(VorelKeyword, name) == 22, "keyword entry layout");
+static_assert(sizeof(VorelExtValue) == 40, "extender value record is 40 bytes");
+#endif
+
+#endif /* VOREL_H */

@@ -1,0 +1,151 @@
+// host_fixture.h - a GoogleTest fixture that owns one engine driven through
+// the host library, with short helpers to run a script and read its
+// variables back.
+//
+//   class MyTest : public HostFixture {};
+//   TEST_F(MyTest, Adds) {
+//       run("a = 2 + 3\n");
+//       EXPECT_EQ(intVar("a"), 5);
+//   }
+//
+// Each test gets a fresh engine (fresh variables). Every dialog the engine
+// shows is answered by the default policy unless the test sets its own with
+// host().setAnswerPolicy(...); dialogs() lists those of the last run.
+#ifndef VOREL_TESTS_HOST_FIXTURE_H
+#define VOREL_TESTS_HOST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vorelhost.h"
+
+namespace vorel_test {
+
+// True when windows can be created (an X display under Wine). Tests that
+// need to see a dialog skip themselves without one.
+inline bool haveDisplay() {
+    static const bool have = [] {
+        HWND w = CreateWindowExA(0, "Static", "", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        if (w) DestroyWindow(w);
+        return w != nullptr;
+    }();
+    return have;
+}
+
+// ANSI form of a UTF-16 string, by the system ANSI code page.
+inline std::string toAnsi(const std::wstring &w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+}  // namespace vorel_test
+
+class HostFixture : public ::testing::Test {
+protected:
+    // Override to change capacity, heap sizes, watcher delay...
+    virtual vorel::HostOptions hostOptions() const { return {}; }
+
+    void SetUp() override {
+        host_ = std::make_unique<vorel::Host>(hostOptions());
+        ASSERT_TRUE(host_->ok()) << host_->error();
+    }
+
+    void TearDown() override { host_.reset(); }
+
+    vorel::Host &host() { return *host_; }
+
+    // Runs an ANSI script; the result stays available as last().
+    const vorel::RunResult &run(const std::string &script) {
+        last_ = host_->run(script);
+        EXPECT_TRUE(last_.hostError.empty()) << last_.hostError;
+        return last_;
+    }
+
+    // Runs raw bytes (for instance UTF-16 with a byte-order mark).
+    const vorel::RunResult &runBytes(const std::string &bytes) {
+        last_ = host_->runBytes(bytes.data(), bytes.size());
+        EXPECT_TRUE(last_.hostError.empty()) << last_.hostError;
+        return last_;
+    }
+
+    const vorel::RunResult &last() const { return last_; }
+    const std::vector<vorel::DialogRecord> &dialogs() const { return last_.dialogs; }
+
+    std::optional<vorel::VarView> var(const std::string &name) const { return host_->var(name); }
+    bool defined(const std::string &name) const {
+        auto v = var(name);
+        return v && (v->kind & VK_DEFINED) != 0;
+    }
+
+    // The integer value of `name`; a failure (and 0) when it is missing or
+    // holds no integer.
+    int32_t intVar(const std::string &name) const {
+        auto v = var(name);
+        if (!v) {
+            ADD_FAILURE() << "variable '" << name << "' does not exist";
+            return 0;
+        }
+        if (!v->has(VK_INT)) {
+            ADD_FAILURE() << "variable '" << name << "' holds no integer (kind 0x" << std::hex
+                          << v->kind << ")";
+            return 0;
+        }
+        return v->i;
+    }
+
+    double floatVar(const std::string &name) const {
+        auto v = var(name);
+        if (!v || !v->has(VK_FLOAT)) {
+            ADD_FAILURE() << "variable '" << name << "' holds no floating-point number";
+            return 0;
+        }
+        return v->d;
+    }
+
+    // The string value of `name` in ANSI (a UTF-16 value is converted); a
+    // failure (and "") when it is missing or holds no string.
+    std::string strVar(const std::string &name) const {
+        auto v = var(name);
+        if (!v) {
+            ADD_FAILURE() << "variable '" << name << "' does not exist";
+            return {};
+        }
+        if (v->has(VK_STRING)) return v->text;
+        if (v->has(VK_WSTRING)) return vorel_test::toAnsi(v->wtext);
+        ADD_FAILURE() << "variable '" << name << "' holds no string (kind 0x" << std::hex << v->kind
+                      << ")";
+        return {};
+    }
+
+    // The UTF-16 value of `name` (an ANSI value is widened).
+    std::wstring wstrVar(const std::string &name) const {
+        auto v = var(name);
+        if (v && v->has(VK_WSTRING)) return v->wtext;
+        if (v && v->has(VK_STRING)) {
+            int n = MultiByteToWideChar(CP_ACP, 0, v->text.data(), static_cast<int>(v->text.size()),
+                                        nullptr, 0);
+            std::wstring w(static_cast<size_t>(n), L'\0');
+            MultiByteToWideChar(CP_ACP, 0, v->text.data(), static_cast<int>(v->text.size()),
+                                w.data(), n);
+            return w;
+        }
+        ADD_FAILURE() << "variable '" << name << "' holds no string";
+        return {};
+    }
+
+private:
+    std::unique_ptr<vorel::Host> host_;
+    vorel::RunResult last_;
+};
+
+#endif  // VOREL_TESTS_HOST_FIXTURE_H

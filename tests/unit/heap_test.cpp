@@ -1,0 +1,82 @@
+#include "engine_fixture.h"
+#include <random>
+#include <vector>
+
+namespace vorel::test {
+
+using HeapTest = EngineTest;
+
+TEST_F(HeapTest, SmallestBlockAndMerging) {
+    uint32_t a = HeapAlloc(c, 0), b = HeapAlloc(c, 0);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(*reinterpret_cast<uint32_t *>(heap + a - 4), kMinBlock);  // size field of the block
+    EXPECT_EQ(a > b ? a - b : b - a, kMinBlock);
+    HeapFree(c, a);
+    HeapFree(c, b);
+    EXPECT_STREQ(HeapCheck(c), "");
+    // Everything merged back: one free block spanning the whole heap.
+    EXPECT_EQ(*reinterpret_cast<uint32_t *>(heap + kHeapFirstBlock), kTagFree);
+    EXPECT_EQ(*reinterpret_cast<uint32_t *>(heap + kHeapFirstBlock + 4), c->heapEnd - kHeapFirstBlock);
+}
+
+TEST_F(HeapTest, RandomAllocateFreeKeepsInvariants) {
+    std::mt19937 rng(12345);
+    std::vector<std::pair<uint32_t, uint32_t>> live;  // offset, size
+    for (int step = 0; step < 20000; ++step) {
+        if (live.empty() || rng() % 100 < 55) {
+            uint32_t size = rng() % 4 == 0 ? rng() % 5000 : rng() % 64;
+            uint32_t off = HeapAlloc(c, size);
+            ASSERT_NE(off, 0u);
+            memset(heap + off, (int)(step & 0xFF), size);
+            live.push_back({off, size});
+        } else {
+            size_t i = rng() % live.size();
+            HeapFree(c, live[i].first);
+            live[i] = live.back();
+            live.pop_back();
+        }
+        if (step % 500 == 0) {
+            ASSERT_STREQ(HeapCheck(c), "") << "step " << step;
+        }
+    }
+    for (auto &b : live) HeapFree(c, b.first);
+    EXPECT_STREQ(HeapCheck(c), "");
+}
+
+TEST_F(HeapTest, GrowsOnDemandAndRecordsInDescriptor) {
+    uint32_t before = c->heapCommitted;
+    uint32_t big = HeapAlloc(c, 1u << 20);
+    ASSERT_NE(big, 0u);
+    EXPECT_GT(c->heapCommitted, before);
+    EXPECT_EQ(*reinterpret_cast<uint32_t *>(desc + VOREL_HEAP_DESC_COMMITTED), c->heapCommitted);
+    EXPECT_EQ(*reinterpret_cast<uint32_t *>(desc + VOREL_HEAP_DESC_BASE), (uint32_t)(uintptr_t)heap);
+    memset(heap + big, 0xAB, 1u << 20);
+    EXPECT_STREQ(HeapCheck(c), "");
+}
+
+TEST_F(HeapTest, ExhaustionReturnsZeroWithoutFault) {
+    std::vector<uint32_t> blocks;
+    for (;;) {
+        uint32_t off = HeapAlloc(c, 1u << 20);
+        if (!off) break;
+        blocks.push_back(off);
+        ASSERT_LT(blocks.size(), 20u);
+    }
+    EXPECT_GE(blocks.size(), 6u);
+    EXPECT_STREQ(HeapCheck(c), "");
+    EXPECT_EQ(HeapAlloc(c, 0xFFFFFFFFu), 0u);  // size + 15 must not wrap
+    for (uint32_t b : blocks) HeapFree(c, b);
+    EXPECT_STREQ(HeapCheck(c), "");
+}
+
+TEST_F(HeapTest, FreeRejectsWhatIsNotABlock) {
+    uint32_t a = HeapAlloc(c, 10);
+    for (uint32_t bad : {0u, 4u, 40u, a + 4, a - 1, c->heapEnd, 0x7FFFFFFFu}) HeapFree(c, bad);
+    EXPECT_STREQ(HeapCheck(c), "");
+    HeapFree(c, a);
+    HeapFree(c, a);  // a second free of the same block is refused
+    EXPECT_STREQ(HeapCheck(c), "");
+}
+
+}  // namespace vorel::test
