@@ -153,8 +153,11 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::string &rea
 Host::Host() : Host(HostOptions{}) {}
 
 Host::Host(HostOptions options) : options_(std::move(options)) {
-    if (options_.captureDialogs)
+    if (options_.captureDialogs) {
         catcher_ = std::make_unique<DialogCatcher>(DialogCatcher::Options{true, options_.watchMs});
+        if (options_.answerPolicy) catcher_->setPolicy(options_.answerPolicy);
+        if (options_.dialogReporter) catcher_->setReporter(options_.dialogReporter);
+    }
     if (!load() || !allocate()) return;
     createWindow();
     if (options_.initEngine) initEngine();

@@ -189,6 +189,9 @@ struct HostOptions {
     bool initEngine = true;   // run modes 0..3 on construction
     bool captureDialogs = true;  // hook + watcher; false: dialogs are shown to the user
     unsigned watchMs = 4000;  // watcher delay (0: no watcher)
+    AnswerPolicy answerPolicy;  // empty: defaultAnswer
+    // Called once per captured dialog, possibly on the watcher thread.
+    std::function<void(const DialogRecord &)> dialogReporter;
 };
 
 class Host {

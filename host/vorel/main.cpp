@@ -1,0 +1,90 @@
+// vorel.exe - runs a Vorel script file.
+//
+//   vorel [--unattended] script [parameters...]
+//
+// Exit codes: 0 the script ran to its end (or ended with Exit); 1 it was
+// ended by an error, cancelled, or could not be set up by the engine; 2 the
+// command line was wrong, the script file could not be read or the engine
+// library could not be started.
+//
+// --unattended answers every dialog automatically and writes its title and
+// text to standard error; without it dialogs are shown to the user.
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "vorelhost.h"
+
+namespace {
+
+void usage() {
+    std::fputs("usage: vorel [--unattended] script [parameters...]\n", stderr);
+}
+
+// One report per dialog: the title, then each line of its text.
+void reportDialog(const vorel::DialogRecord &dialog) {
+    static std::mutex mu;  // the watcher thread may report too
+    std::lock_guard<std::mutex> lk(mu);
+    std::string out = dialog.title + "\n";
+    for (char c : dialog.text)
+        if (c != '\r') out += c;
+    if (!dialog.text.empty() && out.back() != '\n') out += '\n';
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool unattended = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--unattended") {
+            unattended = true;
+        } else if (a == "--") {
+            ++i;
+            break;
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            std::fprintf(stderr, "vorel: unknown option '%s'\n", a.c_str());
+            usage();
+            return 2;
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) {
+        usage();
+        return 2;
+    }
+    const std::string script = argv[i];
+    // The parameters after the script name are accepted but not yet handed
+    // to the script (as param0 = count and param1..paramN); that needs a way
+    // to set variables before the run and comes with a later feature.
+    // TODO: pass argv[i + 1 .. argc - 1] to the script.
+
+    // The file is read as bytes (ANSI or UTF-16 with a byte-order mark); the
+    // engine converts and expands it. Unix paths work under Wine.
+    std::string bytes, reason;
+    if (!vorel::readFileBytes(script, bytes, reason)) {
+        std::fprintf(stderr, "vorel: cannot read '%s': %s\n", script.c_str(), reason.c_str());
+        return 2;
+    }
+
+    vorel::HostOptions options;
+    options.captureDialogs = unattended;
+    if (unattended) options.dialogReporter = reportDialog;
+    vorel::Host host(options);
+    if (!host.ok()) {
+        std::fprintf(stderr, "vorel: %s\n", host.error().c_str());
+        return 2;
+    }
+    host.setIncludeMode(VOREL_INCLUDE_EXPAND);
+
+    vorel::RunResult result = host.runBytes(bytes.data(), bytes.size());
+    if (!result.hostError.empty()) {
+        std::fprintf(stderr, "vorel: %s\n", result.hostError.c_str());
+        return 2;
+    }
+    return result.ok() ? 0 : 1;
+}
