@@ -1,6 +1,7 @@
 #include "errors.h"
 #include "messages.h"
 #include "msgids.h"
+#include "runloop.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,10 +29,6 @@ void AddExtraInfoId(Context *c, unsigned id, int arg) {
 
 void ClearExtraInfo(Context *c) { c->extraInfo[0] = 0; }
 
-// Line number of the current line: counts the script's lines up to it,
-// skipping the markers that #include expansion inserted.
-static int CurrentLineNumber(Context *c);
-
 int ReportError(Context *c, unsigned code, const char *title) {
     c->lastError = (int32_t)code;
     Severity sev = SeverityOf(code);
@@ -42,7 +39,7 @@ int ReportError(Context *c, unsigned code, const char *title) {
     std::string text = report;
     if (c->lineText[0]) {
         char where[64];
-        snprintf(where, sizeof where, "\n\n%s %d", Message(c, msg::OnLineText).c_str(), CurrentLineNumber(c));
+        snprintf(where, sizeof where, "\n\n%s %d", Message(c, msg::OnLineText).c_str(), LineNumberAt(c, c->lineStart));
         text += where;
         text += "\n";
         text += c->lineText;
@@ -66,15 +63,6 @@ int ReportError(Context *c, unsigned code, const char *title) {
     if (oneButton || answer != IDOK) return 0;
     c->error = 0;
     return 1;
-}
-
-static int CurrentLineNumber(Context *c) {
-    int line = 1;
-    // The line reader records where the current line began; count the line
-    // feeds before it that do not end a marker line.
-    extern int LineNumberAt(Context *, uint32_t);
-    line = LineNumberAt(c, c->lineStart);
-    return line;
 }
 
 }  // namespace vorel

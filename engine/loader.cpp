@@ -161,14 +161,12 @@ ExpandResult ExpandIncludes(std::string &text, const std::string &path, const st
 
     size_t scan = 0;
     while (scan < text.size()) {
-        size_t hit = scan;
         // Find "#include" at the start of a line (only blanks before it).
         size_t lineBegin = scan;
         size_t p = lineBegin;
         while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
         size_t eol = text.find('\n', lineBegin);
         size_t next = eol == std::string::npos ? text.size() : eol + 1;
-        hit = p;
         if (!(p + 8 < text.size() + 1 && StartsWithNoCase(text.c_str() + p, "#include") &&
               (text[p + 8] == ' ' || text[p + 8] == '\t'))) {
             scan = next;
@@ -204,7 +202,6 @@ ExpandResult ExpandIncludes(std::string &text, const std::string &path, const st
         spliced += inner;
         spliced.append(text, next, std::string::npos);
         text.swap(spliced);
-        (void)hit;
         scan = lineBegin + inner.size();
     }
     return {(long)text.size(), {}};

@@ -54,9 +54,6 @@ int LineNumberAt(Context *c, uint32_t target) {
     bool atStart = true;
     const uint8_t *s = c->script;
     uint32_t base = c->scriptBase;
-    if (c->runningUdf != kMainScript) {
-        // Bodies carry no markers of their own; number within the body.
-    }
     for (uint32_t i = 0; i < target && i < c->scriptLen; ++i) {
         uint8_t b = Unscramble(s[i], base + i);
         if (atStart && b == ';' && i + 7 < c->scriptLen && Unscramble(s[i + 1], base + i + 1) == 0x0B) {

@@ -158,6 +158,18 @@ bool LookupKeyword(Context *c, const char *p, bool wordMode, int *id, int *len) 
     return false;
 }
 
+namespace {
+
+// Completes a token whose text is already in place.
+void FinishToken(Context *c, uint8_t cls, int id, const char *end, bool addrOf) {
+    c->cursor = const_cast<char *>(end);
+    c->tokClass = cls;
+    c->tokId = (int16_t)id;
+    c->addrPending = addrOf;
+}
+
+}  // namespace
+
 void GetToken(Context *c) {
     c->prevClass = c->tokClass;
     c->prevId = c->tokId;
@@ -210,10 +222,7 @@ void GetToken(Context *c) {
             }
         }
         c->tokText[n] = 0;
-        c->cursor = p + n;
-        c->tokClass = cls;
-        c->tokId = 0;
-        c->addrPending = addrOf;
+        FinishToken(c, cls, 0, p + n, addrOf);
         return;
     }
 
@@ -222,10 +231,7 @@ void GetToken(Context *c) {
         if (LookupKeyword(c, p, false, &id, &len)) {
             memcpy(c->tokText, p, (size_t)len);
             c->tokText[len] = 0;
-            c->cursor = p + len;
-            c->tokClass = TC_KEYWORD;
-            c->tokId = (int16_t)id;
-            c->addrPending = addrOf;
+            FinishToken(c, TC_KEYWORD, id, p + len, addrOf);
             return;
         }
         if (ch == '"' || ch == '\'' || ch == '`') {
@@ -247,10 +253,7 @@ void GetToken(Context *c) {
                 ++s;
             }
             c->tokText[n] = 0;
-            c->cursor = const_cast<char *>(s);
-            c->tokClass = TC_STRING;
-            c->tokId = 0;
-            c->addrPending = addrOf;
+            FinishToken(c, TC_STRING, 0, s, addrOf);
             return;
         }
         SetError(c, msg::UnrecognizableItem);
@@ -268,10 +271,7 @@ void GetToken(Context *c) {
             memcpy(c->tokText, p, (size_t)len);
         }
         c->tokText[len] = 0;
-        c->cursor = p + len;
-        c->tokClass = TC_KEYWORD;
-        c->tokId = (int16_t)id;
-        c->addrPending = addrOf;
+        FinishToken(c, TC_KEYWORD, id, p + len, addrOf);
         return;
     }
 
@@ -296,7 +296,7 @@ void GetToken(Context *c) {
         VorelVarRecord *vars = Vars(c);
         if (vars) {
             memset(vars[0].name, 0, sizeof vars[0].name);
-            strncpy(vars[0].name, c->tokText, kNameMax);
+            memcpy(vars[0].name, c->tokText, strnlen(c->tokText, kNameMax));
             vars[0].name[0] = (char)(vars[0].name[0] | 0x80);
         }
         return;

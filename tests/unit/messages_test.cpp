@@ -1,0 +1,33 @@
+#include "engine_fixture.h"
+#include "messages.h"
+#include "msgids.h"
+#include <fstream>
+
+namespace vorel::test {
+
+using MessagesTest = EngineTest;
+
+TEST_F(MessagesTest, BuiltInTextsByNumber) {
+    EXPECT_EQ(Message(c, msg::LineTooLong), "Line too long (>2048 characters)");
+    EXPECT_EQ(Message(c, msg::SubstMissingPercent), "Substitution %Variable% not followed by a % (Use %% for %)");
+    EXPECT_EQ(Message(c, msg::EndOfJob), "END OF JOB");
+    EXPECT_EQ(Message(c, 1), "");  // no such text
+}
+
+TEST_F(MessagesTest, LanguageFileReplacesTextsFrom100) {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string dir(exe, strrchr(exe, '\\') + 1);
+    char lang[64];
+    GetProfileStringA("INTL", "sLanguage", "enu", lang, sizeof lang);
+    std::string file = dir + "ZOBDLANG." + lang;
+    std::ofstream(file) << "[MAIN]\nX3722=Zeile zu lang~zweite|Spalte\n";
+    ResetLanguage();
+    EXPECT_EQ(Message(c, msg::LineTooLong), "Zeile zu lang\nzweite\tSpalte");
+    EXPECT_EQ(Message(c, msg::VarNameTooLong), "Variable name over 30 chars. Too Long");  // key missing
+    DeleteFileA(file.c_str());
+    ResetLanguage();
+    EXPECT_EQ(Message(c, msg::LineTooLong), "Line too long (>2048 characters)");
+}
+
+}  // namespace vorel::test
