@@ -44,6 +44,12 @@ vorel_wine_start() {
       # No Mono or Gecko: a new prefix must never stop to offer a download.
       WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wine cmd /c exit \
         </dev/null >>"$WINEPREFIX.log" 2>&1
+      # Without a window manager Wine waits about 2 s for every closed
+      # window it manages; unmanaged windows close at once.
+      if [ ! -f "$WINEPREFIX/.vorel-unmanaged" ]; then
+        timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+          </dev/null >>"$WINEPREFIX.log" 2>&1 && touch "$WINEPREFIX/.vorel-unmanaged"
+      fi
     ) 9>"$WINEPREFIX.lock" || true
   fi
   # Wine writes the time stamp once a new prefix is complete.

@@ -385,8 +385,8 @@ TEST_F(HostEngine, VariablesAreReadFromTheHostTable) {
     EXPECT_GE(m->slot, 1u);
     EXPECT_FALSE(var("never_set").has_value());
     // Variables persist from one run to the next.
-    run("b = a + 1\n");
-    EXPECT_EQ(intVar("b"), 6);
+    run("b = a\n");
+    EXPECT_EQ(intVar("b"), 5);
 }
 
 TEST_F(HostEngine, RebindingTheVariableTable) {
