@@ -154,3 +154,29 @@ TEST_F(TokenizerTest, Substitution) {
 }
 
 }  // namespace vorel::test
+
+namespace vorel::test {
+
+TEST_F(TokenizerTest, RunTimeIncludeBecomesACall) {
+    c->includeMode = VOREL_INCLUDE_RUNTIME;
+    struct Case { const char *in; const char *out; } cases[] = {
+        {"#include other.vrl  ", "Call(\"other.vrl\",``)"},
+        {"#INCLUDE\t'C:\\x\\y.vrl'", "Call(\"C:\\x\\y.vrl\",``)"},
+        {"#include", "#include"},            // shorter than 10 bytes: left alone
+        {"#includex a.vrl", "#includex a.vrl"},
+    };
+    for (const auto &k : cases) {
+        char line[kLineBuf];
+        snprintf(line, sizeof line, "%s", k.in);
+        Substitute(c, line);
+        EXPECT_STREQ(line, k.out) << k.in;
+    }
+    // A name too long for a path is never written into the line.
+    std::string longName = "#include " + std::string(1500, 'n');
+    char line[kLineBuf];
+    snprintf(line, sizeof line, "%s", longName.c_str());
+    Substitute(c, line);
+    EXPECT_EQ(std::string(line), longName);
+}
+
+}  // namespace vorel::test
