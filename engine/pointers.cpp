@@ -1,4 +1,5 @@
 #include "pointers.h"
+#include "chars.h"
 #include "errors.h"
 #include "expression.h"
 #include "heap.h"
@@ -21,6 +22,12 @@ std::string MakePointer(Context *c, uint16_t frame, const char *name) {
     snprintf(buf, sizeof buf, "%s%04X%08lX%08lX%08lX%s", kPtrPrefix, (unsigned)frame,
              (unsigned long)(uintptr_t)f.handle, (unsigned long)f.bindCounter, (unsigned long)f.bindTick, name);
     return buf;
+}
+
+// Copies a name of at most kNameMax bytes in the engine's lower case.
+static void CopyLower(char *dst, const char *src, size_t n) {
+    for (size_t i = 0; i < n; ++i) dst[i] = (char)LowerB((uint8_t)src[i]);
+    dst[n] = 0;
 }
 
 static bool HexField(const char *p, int n, uint32_t *out) {
@@ -53,7 +60,7 @@ bool ParsePointer(Context *c, const char *text, PointerTarget &t) {
     const char *name = text + 37;
     size_t n = strlen(name);
     if (n > kNameMax) { SetError(c, msg::NotVariablePointer); return false; }
-    for (size_t i = 0; i <= n; ++i) t.name[i] = (char)((name[i] >= 'A' && name[i] <= 'Z') ? name[i] + 32 : name[i]);
+    CopyLower(t.name, name, n);
     t.frame = (uint16_t)frame;
     return true;
 }
@@ -223,7 +230,7 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
         t.frame = 0;
         size_t n = strlen(c->tokText);
         if (n > kNameMax) { SetError(c, msg::PointerError); AddExtraInfoId(c, msg::InfoCannotCreatePointer); return; }
-        for (size_t i = 0; i <= n; ++i) t.name[i] = (char)((c->tokText[i] >= 'A' && c->tokText[i] <= 'Z') ? c->tokText[i] + 32 : c->tokText[i]);
+        CopyLower(t.name, c->tokText, n);
         uint32_t kind = 0;
         uint8_t flags = 0;
         uint16_t s = TargetSlot(c, t, &kind, &flags);
