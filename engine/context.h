@@ -61,13 +61,47 @@ struct UdfEntry {
     uint32_t bodyLen;
 };
 
-// One frame of the structure stack (filled in by the statement executor).
+// Kinds of structure frames besides the opener keywords (for, foreach,
+// switch, while).
+constexpr uint16_t kFrameIfThen = 10001;
+constexpr uint16_t kFrameIfElse = 10002;
+constexpr uint16_t kFrameGosubFalse = 29000;
+constexpr uint16_t kFrameGosubTrue = 29001;
+constexpr uint16_t kFrameGosubNone = 29003;
+constexpr uint16_t kFrameCall = 226;
+constexpr uint16_t kFrameRoutine = 29500;
+
+// States of a structure frame.
+enum FrameState : uint8_t {
+    FS_RUNNING = 0,
+    FS_UNMATCHED = 1,
+    FS_SKIPPING = 2,
+    FS_CONTINUE = 4,
+    FS_BREAK = 8,
+};
+
+// One frame of the structure stack: one open block.
 struct StructFrame {
     uint16_t kind;
-    uint16_t state;
-    uint32_t resume;         // script position to return or loop to
-    uint32_t aux[6];
+    uint32_t resume;          // position to continue at (switch: high half of its value)
+    uint32_t linePos;         // position of the opening line
+    const uint8_t *script;    // buffer the frame belongs to
+    uint16_t routine;         // running routine at the push (kMainScript for none)
+    uint16_t inRoutine;
+    uint8_t state;
+    uint8_t savedBreakable;
+    uint16_t slotA;           // loop variable, low half of a switch value, returned flag
+    uint16_t slotB;           // hidden enumerator variable of a ForEach
 };
+
+// A line whose GoTo or GoSub has found its label once: later runs of the
+// line go straight to the target.
+struct JumpCacheEntry {
+    const uint8_t *script;
+    uint32_t linePos;
+    uint32_t target;
+};
+constexpr int kJumpCacheSize = 64;
 
 struct Context {
     // Host binding.
@@ -132,6 +166,7 @@ struct Context {
     uint8_t addrPending;
     uint8_t scratchLookup;
     uint8_t objScratch;
+    uint16_t tokSlot;         // slot of the variable token just scanned
     char tokText[kLineBuf];
     char nameBuf[kNameMax + 8];
     char substBuf[kLineBuf];
@@ -142,6 +177,14 @@ struct Context {
     uint16_t scriptDepth;
     uint16_t calledScripts;
     uint8_t skipping;         // innermost block is being skipped
+    int8_t heldIf;            // result of the last single-line If: -1 none, 0, 1
+    uint8_t inBreakable;      // a loop or switch is open in the innermost routine level
+    uint8_t stmtClass;        // kind of the last statement, for the trace
+    uint8_t condFlag;         // its condition held
+    uint8_t assignAllowed;
+    int32_t executeMode;      // how errors inside `execute` are handled (0-2)
+    uint16_t lastAssigned;    // slot of the last assignment target
+    JumpCacheEntry jumpCache[kJumpCacheSize];
 
     // Run flags.
     uint8_t stopRequested;

@@ -10,6 +10,7 @@
 #include "pump.h"
 #include "routines.h"
 #include "runloop.h"
+#include "statement.h"
 #include "tokenizer.h"
 #include "values.h"
 #include "variables.h"
@@ -287,7 +288,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     c->ownerWindow = parent ? parent : window;
     c->stopRequested = 0;
     c->userBreak = 0;
-    c->structDepth = 0;
+    ResetStatements(c);
     c->scriptDepth = 0;
     c->calledScripts = 0;
     c->curFrame = 0;

@@ -1,13 +1,21 @@
 #include "expression.h"
+#include "arrays.h"
+#include "dispatch.h"
 #include "errors.h"
 #include "heap.h"
 #include "keyword_table.h"
+#include "messages.h"
 #include "msgids.h"
 #include "pointers.h"
 #include "tokenizer.h"
 #include "values.h"
 #include "variables.h"
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace vorel {
 
@@ -19,15 +27,384 @@ const double kFloatConstants[20] = {
     1.38054e-23,       8.8541853e-12,     0.5772156649015339, 96487.0,          1.618033988749895,
     6.67e-11,          299792500.0,       1.256637,          206.265,           186272.0};
 
+inline bool IsKw(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
+
+// Sets the error with one line of extra information.
+void FailWith(Context *c, unsigned code, unsigned info) {
+    SetError(c, code);
+    AddExtraInfoId(c, info);
+}
+
+// ---------------------------------------------------------------------------
+// Arithmetic
+
+bool CheckFloat(Context *c, double &d) {
+    if (std::isnan(d)) { SetError(c, msg::FpDomain); return false; }
+    double a = std::fabs(d);
+    if (a > 1e300) { SetError(c, msg::FpResultTooLarge); return false; }
+    if (a < 1e-300) d = 0.0;
+    return true;
+}
+
+int32_t IntPower(int32_t base, int32_t exp) {
+    // Square and multiply in 32-bit unsigned arithmetic: the wrapped result
+    // of exp - 1 multiplications, in 31 steps at most.
+    uint32_t result = 1, b = (uint32_t)base, e = (uint32_t)exp;
+    while (e) {
+        if (e & 1) result *= b;
+        b *= b;
+        e >>= 1;
+    }
+    return (int32_t)result;
+}
+
+void FloatBinary(Context *c, VorelValue &l, int op, double a, double b) {
+    double r;
+    switch (op) {
+    case kw::op_plus: r = a + b; break;
+    case kw::op_minus: r = a - b; break;
+    case kw::op_star: r = a * b; break;
+    case kw::op_slash:
+        if (b == 0.0) { SetError(c, msg::DivideByZero); return; }
+        r = a / b;
+        break;
+    case kw::mod:
+        if (b == 0.0) { SetError(c, msg::DivideByZero); return; }
+        r = a - b * std::trunc(a / b);
+        break;
+    case kw::op_power: r = std::pow(a, b); break;
+    case kw::op_andand: ValueSetInt(c, l, a != 0.0 && b != 0.0); return;
+    case kw::op_oror: ValueSetInt(c, l, !(a == 0.0 && b == 0.0)); return;
+    default: SetError(c, msg::BinaryOpBadType); return;
+    }
+    if (!CheckFloat(c, r)) return;
+    ValueSetFloat(c, l, r);
+}
+
+void IntBinary(Context *c, VorelValue &l, int op, int32_t a, int32_t b) {
+    uint32_t ua = (uint32_t)a, ub = (uint32_t)b;
+    int32_t r;
+    switch (op) {
+    case kw::op_plus: r = (int32_t)(ua + ub); break;
+    case kw::op_minus: r = (int32_t)(ua - ub); break;
+    case kw::op_star: r = (int32_t)(ua * ub); break;
+    case kw::op_slash:
+        if (b == 0) { SetError(c, msg::DivideByZero); return; }
+        r = (b == -1) ? (int32_t)(0u - ua) : a / b;  // the smallest integer stays itself
+        break;
+    case kw::mod:
+        if (b == 0) { SetError(c, msg::DivideByZero); return; }
+        r = (b == -1) ? 0 : a % b;
+        break;
+    case kw::op_power:
+        if (b < 0) { SetError(c, msg::FpFactArgs); return; }
+        r = IntPower(a, b);
+        break;
+    case kw::op_amp: r = a & b; break;
+    case kw::op_bar: r = a | b; break;
+    case kw::op_caret: r = a ^ b; break;
+    case kw::op_shl: r = (int32_t)(ua << (ub & 31)); break;
+    case kw::op_shr: r = a >> (ub & 31); break;
+    case kw::op_andand: r = a != 0 && b != 0; break;
+    case kw::op_oror: r = !(a == 0 && b == 0); break;
+    default: SetError(c, msg::BinaryOpBadType); return;
+    }
+    ValueSetInt(c, l, r);
+}
+
+bool IsRelational(int op) {
+    switch (op) {
+    case kw::op_eq: case kw::op_ne: case kw::op_ltgt: case kw::op_lt:
+    case kw::op_le: case kw::op_gt: case kw::op_ge:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Concatenation
+
+void Concatenate(Context *c, VorelValue &l, VorelValue &r) {
+    bool wide = ((l.v.kind | r.v.kind) & (VK_WSTRING | VK_OBJECT)) != 0;
+    if (wide) {
+        if (!ToWide(c, l) || !ToWide(c, r)) {
+            if (!Failed(c)) SetError(c, msg::NotConvertibleToString);
+            return;
+        }
+        const wchar_t *a = HeapWStr(c, l.v.wstr), *b = HeapWStr(c, r.v.wstr);
+        size_t na = wcslen(a), nb = wcslen(b);
+        uint32_t off = HeapAlloc(c, (uint32_t)((na + nb + 1) * 2));
+        if (!off) { SetError(c, msg::OutOfStringMemory); return; }
+        wchar_t *d = HeapWStr(c, off);
+        // The heap grows in place, so a and b stay valid.
+        memcpy(d, a, na * 2);
+        memcpy(d + na, b, nb * 2);
+        d[na + nb] = 0;
+        ValueRelease(c, l);
+        l.v.wstr = off;
+        l.v.kind = VK_WSTRING;
+        return;
+    }
+    if (!ToAnsi(c, l) || !ToAnsi(c, r)) {
+        if (!Failed(c)) SetError(c, msg::NotConvertibleToString);
+        return;
+    }
+    const char *a = HeapStr(c, l.v.str), *b = HeapStr(c, r.v.str);
+    size_t na = strlen(a), nb = strlen(b);
+    uint32_t off = HeapAlloc(c, (uint32_t)(na + nb + 1));
+    if (!off) { SetError(c, msg::OutOfStringMemory); return; }
+    char *d = HeapStr(c, off);
+    memcpy(d, a, na);
+    memcpy(d + na, b, nb);
+    d[na + nb] = 0;
+    ValueRelease(c, l);
+    l.v.str = off;
+    l.v.kind = VK_STRING;
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+
+enum CmpClass { kCmpInt, kCmpFloat, kCmpAnsi, kCmpWide, kCmpOther };
+
+CmpClass ClassOf(const VorelValue &v) {
+    uint32_t k = v.v.kind;
+    if (k & VK_STRING) return kCmpAnsi;
+    if (k & VK_WSTRING) return kCmpWide;
+    if (k & VK_INT) return kCmpInt;
+    if (k & VK_FLOAT) return kCmpFloat;
+    return kCmpOther;
+}
+
+// What the text of a string value is as a number: 2 integer, 1 floating
+// point, 0 neither. Sets *longText when the text has more than 9 bytes or
+// characters.
+int StringNumber(Context *c, VorelValue &v, int32_t *i, double *d, bool *longText) {
+    if (v.v.kind & VK_STRING) {
+        *longText = strlen(HeapStr(c, v.v.str)) > 9;
+    } else {
+        *longText = wcslen(HeapWStr(c, v.v.wstr)) > 9;
+        if (!ToAnsi(c, v)) return 0;
+    }
+    const char *s = HeapStr(c, v.v.str);
+    if (ParseIntText(s, i)) {
+        *d = (double)*i;
+        return 2;
+    }
+    if (!*s || strpbrk(s, "dD")) return 0;
+    bool overflow;
+    if (ParseFloatText(s, d, &overflow)) return 1;
+    return 0;
+}
+
+// Compares decimal integer texts of any length: leading blanks, the sign and
+// leading zeros are ignored for the magnitude.
+int CompareLongNumbers(const char *a, const char *b) {
+    auto parse = [](const char *&p, bool &neg) {
+        while (*p == ' ' || *p == '\t') ++p;
+        neg = false;
+        if (*p == '+' || *p == '-') neg = *p++ == '-';
+        while (*p == '0') ++p;
+        const char *e = p;
+        while (*e >= '0' && *e <= '9') ++e;
+        return (size_t)(e - p);
+    };
+    bool na, nb;
+    size_t la = parse(a, na), lb = parse(b, nb);
+    if (la == 0) na = false;  // -0 is 0
+    if (lb == 0) nb = false;
+    if (na != nb) return na ? -1 : 1;
+    int mag = la != lb ? (la < lb ? -1 : 1) : memcmp(a, b, la);
+    if (mag) mag = mag < 0 ? -1 : 1;
+    return na ? -mag : mag;
+}
+
+// Sign of a floating-point comparison. Numbers whose written texts (by the
+// Decimals setting) are equal compare equal for every operator, so that
+// `<` and `>` agree with `==`.
+int FloatSign(Context *c, double a, double b) {
+    if (a == b) return 0;
+    int sign = a < b ? -1 : 1;
+    int dec = c->decimals;
+    int places = dec >= 0 ? dec : dec == -2 ? 5 : dec == -3 ? 6 : 8;
+    double scale = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+    if (std::fabs(a - b) > 2.0 * std::pow(10.0, -places) * scale) return sign;
+    char ta[400], tb[400];
+    if (!FormatFloat(c, a, ta, sizeof ta) || !FormatFloat(c, b, tb, sizeof tb)) return 0;
+    return strcmp(ta, tb) == 0 ? 0 : sign;
+}
+
+int StringSign(Context *c, VorelValue &l, VorelValue &r, bool wide, bool caseInsensitive) {
+    DWORD flags = caseInsensitive ? NORM_IGNORECASE : 0;
+    int res;
+    if (wide) {
+        if (!ToWide(c, l) || !ToWide(c, r)) return -2;
+        res = CompareStringW(LOCALE_USER_DEFAULT, flags, HeapWStr(c, l.v.wstr), -1, HeapWStr(c, r.v.wstr), -1);
+    } else {
+        if (!ToAnsi(c, l) || !ToAnsi(c, r)) return -2;
+        res = CompareStringA(LOCALE_USER_DEFAULT, flags, HeapStr(c, l.v.str), -1, HeapStr(c, r.v.str), -1);
+    }
+    return res - 2;  // CSTR_LESS_THAN 1, CSTR_EQUAL 2, CSTR_GREATER_THAN 3
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+void Level1(Context *c, VorelValue &out);
+void Level9(Context *c, VorelValue &out);
 void Primary(Context *c, VorelValue &out);
+
+using LevelFn = void (*)(Context *, VorelValue &);
+
+bool IsLogicalOp(int id) { return id == kw::op_andand || id == kw::op_oror; }
+bool IsBitwiseOp(int id) { return id == kw::op_amp || id == kw::op_bar || id == kw::op_caret; }
+bool IsConcatOp(int id) { return id == kw::op_colon; }
+bool IsShiftOp(int id) { return id == kw::op_shl || id == kw::op_shr; }
+bool IsAdditiveOp(int id) { return id == kw::op_plus || id == kw::op_minus; }
+bool IsMultiplicativeOp(int id) { return id == kw::op_star || id == kw::op_slash || id == kw::mod; }
+bool IsPowerOp(int id) { return id == kw::op_power; }
+
+// One left-associative level: operand, then (operator operand)*.
+template <LevelFn Next, bool (*IsOp)(int)>
+void BinaryLevel(Context *c, VorelValue &out) {
+    Next(c, out);
+    while (!Failed(c) && c->tokClass == TC_KEYWORD && IsOp(c->tokId)) {
+        int op = c->tokId;
+        GetToken(c);
+        if (Failed(c)) return;
+        VorelValue r;
+        ValueClear(r);
+        Next(c, r);
+        if (!Failed(c)) ApplyBinary(c, out, op, r);
+        ValueRelease(c, r);
+    }
+}
+
+void Level8(Context *c, VorelValue &out) { BinaryLevel<Level9, IsPowerOp>(c, out); }
+void Level7(Context *c, VorelValue &out) { BinaryLevel<Level8, IsMultiplicativeOp>(c, out); }
+void Level6(Context *c, VorelValue &out) { BinaryLevel<Level7, IsAdditiveOp>(c, out); }
+void Level5(Context *c, VorelValue &out) { BinaryLevel<Level6, IsShiftOp>(c, out); }
+void Level4(Context *c, VorelValue &out) { BinaryLevel<Level5, IsConcatOp>(c, out); }
+
+void AssignmentNotLegal(Context *c) { FailWith(c, msg::AssignmentNotLegal, msg::InfoUseDoubleEquals); }
+
+// Comparison level: a "=" here is an attempted assignment.
+void Level3(Context *c, VorelValue &out) {
+    Level4(c, out);
+    for (;;) {
+        if (Failed(c) || c->tokClass != TC_KEYWORD) return;
+        if (c->tokId == kw::op_assign) { AssignmentNotLegal(c); return; }
+        if (!IsRelational(c->tokId)) return;
+        int op = c->tokId;
+        GetToken(c);
+        if (Failed(c)) return;
+        VorelValue r;
+        ValueClear(r);
+        Level4(c, r);
+        if (!Failed(c)) ApplyBinary(c, out, op, r);
+        ValueRelease(c, r);
+    }
+}
+
+void Level2(Context *c, VorelValue &out) { BinaryLevel<Level3, IsBitwiseOp>(c, out); }
+void Level1(Context *c, VorelValue &out) { BinaryLevel<Level2, IsLogicalOp>(c, out); }
+
+// An element of an array, chosen by a subscript.
+struct ElementRef {
+    uint32_t handle;
+    uint32_t index;
+};
+
+// Parses "[i, j, ...]" with "[" current against the array `handle`; leaves
+// "]" current. Returns false with the error set.
+bool ParseSubscript(Context *c, uint32_t handle, ElementRef &ref) {
+    ArrayHeader *a = ArrayLock(handle);
+    if (!a) { SetError(c, msg::ArrayDataAccess); return false; }
+    ArrayHeader h = *a;
+    ArrayUnlock(handle);
+    if (h.ndims == 0) { SetError(c, msg::ArrayEmpty); return false; }
+    if (!h.count) { SetError(c, msg::ArrayDataAccess); return false; }
+    uint32_t idx[kMaxDims] = {0, 0, 0, 0, 0};
+    int n = 0;
+    for (;;) {
+        GetToken(c);
+        if (Failed(c)) return false;
+        VorelValue v;
+        ValueClear(v);
+        ProcessSubExpression(c, v, 0, 0, nullptr);
+        if (Failed(c)) { ValueRelease(c, v); return false; }
+        if (!IsKw(c, kw::op_comma) && !IsKw(c, kw::op_rbracket)) {
+            ValueRelease(c, v);
+            SetError(c, msg::ArraySyntax);
+            return false;
+        }
+        bool ok = ToInt(c, v, true) || (ToFloat(c, v) && ToInt(c, v, true));
+        int32_t i = v.v.i;
+        ValueRelease(c, v);
+        if (!ok) {
+            if (!Failed(c)) SetError(c, msg::ArrayDimensionNotNumeric);
+            return false;
+        }
+        if (n >= h.ndims) { SetError(c, msg::ArrayWrongDimensionCount); return false; }
+        if (i < 0 || (uint32_t)i >= h.dims[n]) { SetError(c, msg::ArraySubscriptOutOfBounds); return false; }
+        idx[n++] = (uint32_t)i;
+        if (IsKw(c, kw::op_rbracket)) break;
+    }
+    if (n != h.ndims) { SetError(c, msg::ArrayWrongDimensionCount); return false; }
+    uint64_t flat = 0;
+    for (int k = 0; k < n; ++k) flat = flat * h.dims[k] + idx[k];
+    if (flat >= h.count) { SetError(c, msg::ArraySubscriptOutOfBounds); return false; }
+    ref.handle = handle;
+    ref.index = (uint32_t)flat;
+    return true;
+}
+
+// Reads an element into `out` (released first).
+bool ReadElement(Context *c, const ElementRef &ref, VorelValue &out) {
+    ArrayHeader *a = ArrayLock(ref.handle);
+    if (!a) { SetError(c, msg::ArrayDataAccess); return false; }
+    if (ref.index >= a->count) {
+        ArrayUnlock(ref.handle);
+        SetError(c, msg::ArraySubscriptOutOfBounds);
+        return false;
+    }
+    VorelStoredValue e = ArrayElements(a)[ref.index];
+    ArrayUnlock(ref.handle);
+    if (!IsDefined(e.kind)) { SetError(c, msg::ArrayElementUninitialized); return false; }
+    VorelValue tmp;
+    if (!CopyValue(c, tmp, e)) return false;
+    ValueRelease(c, out);
+    out = tmp;
+    return true;
+}
+
+// Stores a copy of `v` into an element.
+bool WriteElement(Context *c, const ElementRef &ref, const VorelValue &v) {
+    if (v.v.kind & VK_ARRAY) { SetError(c, msg::EmbeddedArray); return false; }
+    VorelValue copy;
+    if (!CopyValue(c, copy, v.v)) return false;
+    ArrayHeader *a = ArrayLock(ref.handle);
+    if (!a) { ValueRelease(c, copy); SetError(c, msg::ArrayDataAccess); return false; }
+    if (ref.index >= a->count) {
+        ArrayUnlock(ref.handle);
+        ValueRelease(c, copy);
+        SetError(c, msg::ArraySubscriptOutOfBounds);
+        return false;
+    }
+    VorelStoredValue old = ArrayElements(a)[ref.index];
+    ArrayElements(a)[ref.index] = copy.v;
+    ArrayUnlock(ref.handle);
+    ReleaseStored(c, old);
+    return true;
+}
 
 void NumberLiteral(Context *c, VorelValue &out) {
     if (c->tokClass == TC_INTEGER) {
-        int32_t i;
-        if (strlen(c->tokText) <= 9 && ParseIntText(c->tokText, &i)) {
-            ValueSetInt(c, out, i);
-            return;
-        }
+        uint32_t acc = 0;
+        for (const char *p = c->tokText; *p; ++p) acc = acc * 10u + (uint32_t)(*p - '0');
+        ValueSetInt(c, out, (int32_t)acc);
+        return;
     }
     double d;
     bool overflow;
@@ -38,123 +415,528 @@ void NumberLiteral(Context *c, VorelValue &out) {
     ValueSetFloat(c, out, d);
 }
 
-void Primary(Context *c, VorelValue &out) {
+// Reads the variable of the current token (and a subscript after it).
+void VariableOperand(Context *c, VorelValue &out) {
+    uint16_t s = c->tokSlot;
+    if (s == kNoSlot || !IsDefined(Vars(c)[s].v.kind)) {
+        s = FindVar(c, c->tokText, true);
+        if (s == kNoSlot) return;
+    }
+    ValueRelease(c, out);
+    if (!ReadVar(c, s, out)) return;
     GetToken(c);
     if (Failed(c)) return;
+    if ((out.v.kind & VK_ARRAY) && IsKw(c, kw::op_lbracket)) {
+        ElementRef ref;
+        if (!ParseSubscript(c, out.v.str, ref)) return;
+        VorelValue e;
+        ValueClear(e);
+        if (!ReadElement(c, ref, e)) return;
+        ValueRelease(c, out);
+        out = e;
+        GetToken(c);
+    }
+}
+
+void Primary(Context *c, VorelValue &out) {
     switch (c->tokClass) {
-    case TC_NONE:
-        SetError(c, msg::MissingStatement);
+    case TC_VARIABLE:
+        VariableOperand(c, out);
         return;
     case TC_INTEGER:
     case TC_FLOAT:
         NumberLiteral(c, out);
+        if (!Failed(c)) GetToken(c);
         return;
     case TC_STRING:
-        ValueSetString(c, out, c->tokText, strlen(c->tokText));
+        if (ValueSetString(c, out, c->tokText, strlen(c->tokText))) GetToken(c);
         return;
-    case TC_VARIABLE: {
-        uint16_t s = FindVar(c, c->tokText, true);
-        if (s == kNoSlot) return;
-        ValueRelease(c, out);
-        ReadVar(c, s, out);
-        return;
-    }
-    default:
+    case TC_KEYWORD:
         break;
+    default:
+        SetError(c, msg::IllegalSyntax);
+        return;
     }
     int id = c->tokId;
-    uint32_t kind = KeywordKind(id);
-    if (kind == KK_CONST) {
-        ConstantValue(c, id, out);
-        return;
-    }
-    if (kind == KK_NAMEFUNC) {
-        CallNameFunction(c, id, out);
-        return;
-    }
     if (id == kw::op_lparen) {
-        EvaluateExpression(c, out);
-        if (Failed(c)) return;
-        GetToken(c);
-        if (!Failed(c) && !(c->tokClass == TC_KEYWORD && c->tokId == kw::op_rparen))
-            SetError(c, msg::UnbalancedParenthesis);
-        return;
-    }
-    if (id == kw::op_minus) {
-        Primary(c, out);
-        if (Failed(c)) return;
-        if (ToInt(c, out, false) && !(out.v.kind & VK_FLOAT)) {
-            int32_t i = out.v.i;
-            ValueSetInt(c, out, (int32_t)(0u - (uint32_t)i));
-        } else if (ToFloat(c, out)) {
-            double d = out.v.d;
-            ValueSetFloat(c, out, -d);
-        } else if (!Failed(c)) {
-            SetError(c, msg::NotConvertibleToNumber);
-        }
-        return;
-    }
-    if (id == kw::op_amp && c->addrPending) {
         GetToken(c);
         if (Failed(c)) return;
-        if (c->tokClass != TC_VARIABLE) { SetError(c, msg::InvalidAddressOf); return; }
-        std::string p = MakePointer(c, c->curFrame, c->tokText);
-        ValueSetString(c, out, p.data(), p.size());
-        return;
-    }
-    if (id == kw::op_star) {
-        Primary(c, out);
+        ProcessSubExpression(c, out, 0, 0, nullptr);
         if (Failed(c)) return;
-        if (!ToAnsi(c, out)) { if (!Failed(c)) SetError(c, msg::NotVariablePointer); return; }
-        VorelValue v;
-        ValueClear(v);
-        if (ReadViaPointer(c, HeapStr(c, out.v.str), v)) {
-            ValueRelease(c, out);
-            out = v;
-        }
-        return;
-    }
-    if (id == kw::decimals) {
+        if (!IsKw(c, kw::op_rparen)) { SetError(c, msg::UnbalancedParenthesis); return; }
         GetToken(c);
-        if (Failed(c)) return;
-        if (!(c->tokClass == TC_KEYWORD && c->tokId == kw::op_lparen)) { SetError(c, msg::OpenParenMissing); return; }
-        EvaluateExpression(c, out);
-        if (Failed(c)) return;
-        if (!ToInt(c, out, true)) { SetError(c, msg::NotConvertibleToNumber); return; }
-        int old = SetDecimals(c, out.v.i);
-        ValueSetInt(c, out, old);
-        GetToken(c);
-        if (!Failed(c) && !(c->tokClass == TC_KEYWORD && c->tokId == kw::op_rparen)) SetError(c, msg::WrongArgumentCount);
         return;
     }
-    if (id >= kHostKeywordBase && id < kHostKeywordBase + 999 && c->callback) {
-        // A host keyword: the host's call-back runs it by its position.
-        // Arguments in parentheses are read by the function dispatcher once
-        // it exists; a bare host command takes none.
-        DWORD instance = 0;
-        VorelValue result;
-        ValueClear(result);
-        long r = c->callback(c->hostWindow, g_module, VOREL_PROTOCOL, id - kHostKeywordBase, nullptr, nullptr,
-                             &instance, nullptr, 0, &result);
-        if (r < 0) SetError(c, msg::CodeStopSilent);
-        ValueSetInt(c, out, (int32_t)r);
-        return;
-    }
-    if (kind == KK_FUNC || id >= kHostKeywordBase) {
-        // Built-in families arrive with the function dispatcher.
-        SetError(c, msg::FunctionNotDefined);
+    if (KeywordKind(id) == KK_CONST) {
+        ConstantValue(c, id, out);
+        if (!Failed(c)) GetToken(c);
         return;
     }
     SetError(c, msg::IllegalSyntax);
 }
 
+// Converts the operand of a numeric unary operator: 0 integer, 1 float.
+int UnaryOperand(Context *c, VorelValue &v) {
+    int cls = NumericClass(c, v);
+    if (cls < 0 && !Failed(c)) SetError(c, msg::NotConvertibleToNumber);
+    return cls;
+}
+
+void Unary(Context *c, VorelValue &out, int op) {
+    switch (op) {
+    case kw::op_amp: {
+        uint16_t slot = out.srcVar, frame = out.srcFrame;
+        if (slot >= 65534 || frame >= kVarFrames) { SetError(c, msg::InvalidAddressOf); return; }
+        char name[kNameMax + 2];
+        memcpy(name, c->frames[frame].vars[slot].name, kNameMax);
+        name[kNameMax] = 0;
+        std::string p = MakePointer(c, frame, name);
+        ValueSetString(c, out, p.data(), p.size());
+        return;
+    }
+    case kw::op_star: {
+        if (!(out.v.kind & (VK_STRING | VK_WSTRING)) || !ToAnsi(c, out)) {
+            if (!Failed(c)) SetError(c, msg::NotVariablePointer);
+            return;
+        }
+        std::string text = HeapStr(c, out.v.str);
+        VorelValue v;
+        ValueClear(v);
+        if (!ReadViaPointer(c, text.c_str(), v)) { ValueRelease(c, v); return; }
+        ValueRelease(c, out);
+        out = v;
+        if ((out.v.kind & VK_ARRAY) && IsKw(c, kw::op_lbracket)) {
+            ElementRef ref;
+            if (!ParseSubscript(c, out.v.str, ref)) return;
+            VorelValue e;
+            ValueClear(e);
+            if (!ReadElement(c, ref, e)) return;
+            ValueRelease(c, out);
+            out = e;
+            GetToken(c);
+        }
+        out.srcVar = out.srcFrame = 0xFFFF;
+        return;
+    }
+    default:
+        break;
+    }
+    int cls = UnaryOperand(c, out);
+    if (cls < 0) return;
+    if (cls == 0) {
+        int32_t i = out.v.i;
+        switch (op) {
+        case kw::op_not: ValueSetInt(c, out, i == 0); break;
+        case kw::op_minus: ValueSetInt(c, out, (int32_t)(0u - (uint32_t)i)); break;
+        case kw::op_plus: ValueSetInt(c, out, i); break;
+        case kw::op_tilde: ValueSetInt(c, out, ~i); break;
+        default: SetError(c, msg::UnaryOpBadType); break;
+        }
+    } else {
+        double d = out.v.d;
+        switch (op) {
+        case kw::op_not: ValueSetInt(c, out, d == 0.0); break;
+        case kw::op_minus: ValueSetFloat(c, out, -d); break;
+        case kw::op_plus: ValueSetFloat(c, out, d); break;
+        default: SetError(c, msg::UnaryOpBadType); break;
+        }
+    }
+}
+
+// A function call; the function's keyword is the current token.
+void FunctionCall(Context *c, VorelValue &out, int id) {
+    uint32_t required, optional;
+    uint32_t maskLow = 0, maskHigh = 0;
+    bool selfParsing = false;
+    if (id >= kUdfBase && id < kUdfBase + 999) {
+        if (!c->udfs || id - kUdfBase >= c->udfCount) { SetError(c, msg::FunctionNotDefined); return; }
+        required = c->udfs[id - kUdfBase].paramCount;
+        optional = 0;
+    } else {
+        const VorelKeyword *e = KeywordEntry(c, id);
+        if (!e) { SetError(c, msg::FunctionNotDefined); return; }
+        required = keywordRequiredArgs(e->count);
+        optional = keywordOptionalArgs(e->count);
+        maskLow = e->maskLow;
+        maskHigh = e->maskHigh;
+        selfParsing = required == kSelfParsing;
+        if (!selfParsing && required + optional > kMaxParams) { SetError(c, msg::TooManyArgumentsDefined); return; }
+    }
+    char name[kNameMax + 8];
+    snprintf(name, sizeof name, "%s", c->tokText);
+    GetToken(c);
+    if (Failed(c)) return;
+    if (!IsKw(c, kw::op_lparen)) {
+        if (id == kw::q_oleobject) {
+            // A property access without "(" belongs to the object facility.
+            SetError(c, msg::FunctionNotDefined);
+            return;
+        }
+        SetError(c, msg::OpenParenMissing);
+        std::string extra = std::string(name) + " " + Message(c, msg::InfoNoOpenParen);
+        AddExtraInfo(c, extra.c_str());
+        return;
+    }
+    if (selfParsing) {
+        Dispatch(c, name, id, out, nullptr, 0, true, maskLow, maskHigh);
+        if (Failed(c)) return;
+        if (!IsKw(c, kw::op_rparen)) { FailWith(c, msg::WrongArgumentCount, msg::InfoMissingParen); return; }
+        GetToken(c);
+        return;
+    }
+    VorelValue args[kArgSlots];
+    for (auto &a : args) ValueClear(a);
+    uint32_t n = 0;
+    GetToken(c);
+    auto releaseArgs = [&] {
+        for (uint32_t i = 1; i <= n; ++i) ValueRelease(c, args[i]);
+    };
+    while (!Failed(c)) {
+        if (IsKw(c, kw::op_rparen)) {
+            if (n >= required) break;
+            FailWith(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
+            break;
+        }
+        if (n > 0) {
+            GetToken(c);  // past the ","
+            if (Failed(c)) break;
+        }
+        ProcessSubExpression(c, args[n + 1], 0, 0, nullptr);
+        ++n;
+        if (Failed(c)) break;
+        if (n < required && !IsKw(c, kw::op_comma)) {
+            FailWith(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
+            break;
+        }
+        if (n == required + optional) break;
+        // Another optional argument only after a comma.
+        if (n >= required && !IsKw(c, kw::op_comma)) break;
+    }
+    if (!Failed(c) && !IsKw(c, kw::op_rparen)) FailWith(c, msg::WrongArgumentCount, msg::InfoMissingParen);
+    if (Failed(c)) {
+        releaseArgs();
+        return;
+    }
+    Dispatch(c, name, id, out, args, (int)n, false, maskLow, maskHigh);
+    releaseArgs();
+    if (!Failed(c)) GetToken(c);
+}
+
+void Level9(Context *c, VorelValue &out) {
+    if (c->tokClass != TC_KEYWORD) {
+        Primary(c, out);
+        return;
+    }
+    int id = c->tokId;
+    uint32_t kind;
+    if (id >= 0 && id < kKeywordCount) {
+        kind = kKeywords[id].kind;
+    } else if (id >= kUdfBase && id < kUdfBase + 999) {
+        kind = KK_FUNC;
+    } else {
+        const VorelKeyword *e = KeywordEntry(c, id);
+        kind = e ? e->kind : ~0u;
+    }
+    if (kind != ~0u && (kind & KK_UNAVAILABLE)) { SetError(c, msg::FunctionNotAvailable); return; }
+    switch (kind) {
+    case KK_UNOP: {
+        GetToken(c);
+        if (Failed(c)) return;
+        Level9(c, out);
+        if (Failed(c)) return;
+        Unary(c, out, id);
+        if (!Failed(c)) out.srcVar = out.srcFrame = 0xFFFF;
+        return;
+    }
+    case KK_FUNC:
+        FunctionCall(c, out, id);
+        return;
+    case KK_NAMEFUNC:
+        CallNameFunction(c, id, out);
+        if (!Failed(c)) GetToken(c);
+        return;
+    default:
+        Primary(c, out);
+        return;
+    }
+}
+
+// The target of an assignment: a variable of some frame, or an element of
+// the array it holds.
+struct Target {
+    uint16_t frame;
+    char name[kNameMax + 2];
+    bool element;
+    uint32_t index;
+};
+
+// Finds the target slot again (the right side may have dropped, resized or
+// replaced it) and stores the value. `value` is moved when `move` is set.
+void StoreTarget(Context *c, const Target &t, VorelValue &value, bool move) {
+    uint16_t back = c->curFrame;
+    if (t.frame != back && !EnterFrame(c, t.frame, msg::PointerAccessFailed)) return;
+    uint16_t s = CreateVar(c, t.name, false);
+    if (s != kNoSlot) {
+        if (t.element) {
+            VorelVarRecord &r = Vars(c)[s];
+            if (!(r.v.kind & VK_ARRAY)) SetError(c, msg::ArrayDataAccess);
+            else WriteElement(c, ElementRef{r.v.str, t.index}, value);
+        } else if (move) {
+            AssignVarMove(c, s, value);
+        } else {
+            AssignVar(c, s, value);
+        }
+        if (!Failed(c)) c->lastAssigned = s;
+    }
+    if (t.frame != back) {
+        uint16_t err = c->error;
+        c->error = 0;
+        if (!EnterFrame(c, back, msg::VariableTableAccess)) return;
+        c->error = err;
+    }
+}
+
+// Whether the variable token just read may be followed by "=" (directly, or
+// after a subscript): only then is the slower assignment path taken where
+// no assignment is allowed, to report it.
+bool AssignmentAhead(const Context *c) {
+    const char *p = c->cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '[') {
+        // Past the subscript, minding nesting and quotes.
+        int depth = 0;
+        char quote = 0;
+        for (; *p; ++p) {
+            if (quote) { if (*p == quote) quote = 0; continue; }
+            if (*p == '"' || *p == '\'' || *p == '`') quote = *p;
+            else if (*p == '[') ++depth;
+            else if (*p == ']' && --depth == 0) break;
+        }
+        if (!*p) return false;
+        ++p;
+        while (*p == ' ' || *p == '\t') ++p;
+    }
+    return *p == '=' && p[1] != '=';
+}
+
+// Steps 3 to 5 of an assignment. Returns false when the statement is no
+// assignment (the tokens are then rewound to its start).
+bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPointer, char *start) {
+    Target t{};
+    t.frame = c->curFrame;
+    uint32_t holdsArray = 0;
+    if (throughPointer) {
+        // The tokenizer left the name in the scratch slot and in the token text.
+        uint16_t s = LookupVar(c, c->tokText);
+        if (s == kNoSlot || !(Vars(c)[s].v.kind & (VK_STRING | VK_WSTRING))) {
+            SetError(c, s == kNoSlot ? msg::UndefinedVariable : msg::NotVariablePointer);
+            return true;
+        }
+        VorelValue p;
+        if (!ReadVar(c, s, p)) return true;
+        PointerTarget pt;
+        bool ok = ToAnsi(c, p) && ParsePointer(c, HeapStr(c, p.v.str), pt);
+        ValueRelease(c, p);
+        if (!ok) {
+            if (!Failed(c)) SetError(c, msg::NotVariablePointer);
+            return true;
+        }
+        t.frame = pt.frame;
+        memcpy(t.name, pt.name, sizeof t.name);
+        uint16_t back = c->curFrame;
+        if (!EnterFrame(c, t.frame, msg::PointerAccessFailed)) return true;
+        uint16_t ts = LookupVar(c, t.name);
+        if (ts != kNoSlot && (Vars(c)[ts].v.kind & VK_ARRAY)) holdsArray = Vars(c)[ts].v.str;
+        if (!EnterFrame(c, back, msg::VariableTableAccess)) return true;
+        if (holdsArray) ArrayAddRef(holdsArray);
+    } else {
+        uint16_t s = c->tokSlot;
+        if (s == kNoSlot) s = LookupVar(c, c->tokText);
+        if (s == kNoSlot) { SetError(c, msg::UndefinedVariable); return true; }
+        memcpy(t.name, Vars(c)[s].name, kNameMax);
+        t.name[kNameMax] = 0;
+        if (Vars(c)[s].v.kind & VK_ARRAY) {
+            holdsArray = Vars(c)[s].v.str;
+            ArrayAddRef(holdsArray);
+        }
+    }
+    GetToken(c);
+    if (!Failed(c) && holdsArray && IsKw(c, kw::op_lbracket)) {
+        ElementRef ref;
+        if (ParseSubscript(c, holdsArray, ref)) {
+            t.element = true;
+            t.index = ref.index;
+            GetToken(c);
+        }
+    }
+    if (holdsArray) ArrayRelease(c, holdsArray);
+    if (Failed(c)) return true;
+    if (holdsArray && !t.element && allowAssign && !IsKw(c, kw::op_assign)) {
+        SetError(c, msg::ArrayNeedsDimensions);
+        return true;
+    }
+    if (!IsKw(c, kw::op_assign)) {
+        // An expression statement: read it again from its first token.
+        c->cursor = start;
+        GetToken(c);
+        return false;
+    }
+    if (!allowAssign) {
+        AssignmentNotLegal(c);
+        return true;
+    }
+    GetToken(c);
+    if (Failed(c)) return true;
+    ValueRelease(c, result);
+    Level1(c, result);
+    if (Failed(c)) return true;
+    bool keep = allowAssign != kAssignStatement;
+    if (!keep && !(result.v.kind & (VK_STRING | VK_WSTRING | VK_ARRAY | VK_OBJECT))) {
+        // Numbers cost nothing to keep as the statement's value.
+        StoreTarget(c, t, result, false);
+    } else {
+        StoreTarget(c, t, result, !keep);
+    }
+    if (Failed(c)) return true;
+    if (c->tokClass != TC_NONE) FailWith(c, msg::ExpressionContinues, msg::InfoExtraCharacters);
+    return true;
+}
+
 }  // namespace
+
+int NumericClass(Context *c, VorelValue &v) {
+    uint32_t k = v.v.kind;
+    if (k & VK_INT) return 0;
+    if (k & VK_FLOAT) return 1;
+    if (!(k & (VK_STRING | VK_WSTRING))) return -1;
+    if (ToInt(c, v, false)) return 0;
+    if (Failed(c)) return -1;
+    if (ToFloat(c, v)) return 1;
+    return -1;
+}
+
+int CompareValues(Context *c, int op, VorelValue &l, VorelValue &r, bool caseInsensitive) {
+    CmpClass cl = ClassOf(l), cr = ClassOf(r);
+    int sign = 0;
+    bool isStrL = cl == kCmpAnsi || cl == kCmpWide, isStrR = cr == kCmpAnsi || cr == kCmpWide;
+    if (cl == kCmpOther || cr == kCmpOther) {
+        SetError(c, msg::NotConvertibleToNumber);
+        return -1;
+    }
+    if (!isStrL && !isStrR) {
+        if (cl == kCmpInt && cr == kCmpInt) {
+            sign = l.v.i < r.v.i ? -1 : l.v.i > r.v.i ? 1 : 0;
+        } else {
+            double a = cl == kCmpInt ? (double)l.v.i : l.v.d, b = cr == kCmpInt ? (double)r.v.i : r.v.d;
+            sign = FloatSign(c, a, b);
+        }
+    } else if (isStrL != isStrR) {
+        // A number and a string.
+        bool strLeft = isStrL;
+        VorelValue &s = strLeft ? l : r;
+        VorelValue &num = strLeft ? r : l;
+        bool numIsInt = (strLeft ? cr : cl) == kCmpInt;
+        bool wide = (strLeft ? cl : cr) == kCmpWide;
+        int32_t si;
+        double sd;
+        bool longText;
+        int sn = StringNumber(c, s, &si, &sd, &longText);
+        if (Failed(c)) return -1;
+        if (sn == 2 && numIsInt) {
+            if (longText) {
+                char t[16];
+                FormatInt(num.v.i, t);
+                sign = strLeft ? CompareLongNumbers(HeapStr(c, s.v.str), t) : CompareLongNumbers(t, HeapStr(c, s.v.str));
+            } else {
+                sign = strLeft ? (si < num.v.i ? -1 : si > num.v.i) : (num.v.i < si ? -1 : num.v.i > si);
+            }
+        } else if (sn >= 1) {
+            double nd = numIsInt ? (double)num.v.i : num.v.d;
+            sign = strLeft ? FloatSign(c, sd, nd) : FloatSign(c, nd, sd);
+        } else {
+            int r2 = StringSign(c, l, r, wide, caseInsensitive);
+            if (r2 == -2) {
+                if (!Failed(c)) SetError(c, msg::NotConvertibleToString);
+                return -1;
+            }
+            sign = r2;
+        }
+    } else {
+        int32_t li, ri;
+        double ld, rd;
+        bool longL, longR;
+        int nl = StringNumber(c, l, &li, &ld, &longL);
+        int nr = nl ? StringNumber(c, r, &ri, &rd, &longR) : 0;
+        if (Failed(c)) return -1;
+        if (nl == 2 && nr == 2) {
+            if (longL || longR) sign = CompareLongNumbers(HeapStr(c, l.v.str), HeapStr(c, r.v.str));
+            else sign = li < ri ? -1 : li > ri ? 1 : 0;
+        } else if (nl >= 1 && nr >= 1) {
+            sign = FloatSign(c, ld, rd);
+        } else {
+            bool wide = cl == kCmpWide || cr == kCmpWide;
+            int r2 = StringSign(c, l, r, wide, caseInsensitive);
+            if (r2 == -2) {
+                if (!Failed(c)) SetError(c, msg::NotConvertibleToString);
+                return -1;
+            }
+            sign = r2;
+        }
+    }
+    if (Failed(c)) return -1;
+    switch (op) {
+    case kw::op_eq: return sign == 0;
+    case kw::op_ne:
+    case kw::op_ltgt: return sign != 0;
+    case kw::op_lt: return sign < 0;
+    case kw::op_le: return sign <= 0;
+    case kw::op_gt: return sign > 0;
+    case kw::op_ge: return sign >= 0;
+    default: SetError(c, msg::BinaryOpBadType); return -1;
+    }
+}
+
+void ApplyBinary(Context *c, VorelValue &l, int op, VorelValue &r) {
+    // Fast path: two plain integers.
+    if (l.v.kind == VK_INT && r.v.kind == VK_INT && !IsRelational(op) && op != kw::op_colon) {
+        l.srcVar = l.srcFrame = 0xFFFF;
+        IntBinary(c, l, op, l.v.i, r.v.i);
+        return;
+    }
+    if (op == kw::op_colon) {
+        Concatenate(c, l, r);
+        l.srcVar = l.srcFrame = 0xFFFF;
+        return;
+    }
+    if (IsRelational(op)) {
+        int res = CompareValues(c, op, l, r, false);
+        if (res >= 0) ValueSetInt(c, l, res);
+        return;
+    }
+    int cl = NumericClass(c, l);
+    int cr = cl < 0 ? -1 : NumericClass(c, r);
+    if (cl < 0 || cr < 0) {
+        if (!Failed(c)) SetError(c, msg::NotConvertibleToNumber);
+        return;
+    }
+    if (cl == 0 && cr == 0) {
+        IntBinary(c, l, op, l.v.i, r.v.i);
+    } else {
+        if (!ToFloat(c, l) || !ToFloat(c, r)) {
+            if (!Failed(c)) SetError(c, msg::NotConvertibleToNumber);
+            return;
+        }
+        double a = cl == 0 ? (double)l.v.i : l.v.d, b = cr == 0 ? (double)r.v.i : r.v.d;
+        FloatBinary(c, l, op, a, b);
+    }
+    l.srcVar = l.srcFrame = 0xFFFF;
+}
 
 void ConstantValue(Context *c, int id, VorelValue &out) {
     uint32_t w = kKeywords[id].count;
     ValueRelease(c, out);
     out.v.i = (int32_t)w;
-    if ((w & 0xFFFFFF00u) == 0xFFF0F000u) {
+    if ((w & 0xFFFFFF00u) == kStringConstTag) {
         static const char *const kStrings[4] = {"\r\n", "\t", "\r", "\n"};
         unsigned n = w & 0x1F;
         const char *s = n < 4 ? kStrings[n] : "";
@@ -163,7 +945,7 @@ void ConstantValue(Context *c, int id, VorelValue &out) {
         strcpy(HeapStr(c, off), s);
         out.v.str = off;
         out.v.kind = VK_STRING;
-    } else if ((w & 0xFFFFFF00u) == 0xF0F0F000u) {
+    } else if ((w & 0xFFFFFF00u) == kFloatConstTag) {
         unsigned n = w & 0x1F;
         out.v.d = n < 20 ? kFloatConstants[n] : 0.0;
         out.v.kind = VK_FLOAT;
@@ -173,9 +955,45 @@ void ConstantValue(Context *c, int id, VorelValue &out) {
     out.srcVar = out.srcFrame = 0xFFFF;
 }
 
+void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState) {
+    (void)statementState;
+    uint8_t saved = c->assignAllowed;
+    c->assignAllowed = (uint8_t)(allowAssign != 0);
+    // Only a statement can assign; elsewhere a "=" is caught by the
+    // comparison level with the same error.
+    if (c->tokClass == TC_VARIABLE && (allowAssign || throughPointer || AssignmentAhead(c))) {
+        char *start = c->tokStart;
+        if (Assignment(c, result, allowAssign, throughPointer, start)) {
+            c->assignAllowed = saved;
+            return;
+        }
+        if (throughPointer) {
+            // The statement executor hands over only "*name = value".
+            SetError(c, msg::IllegalSyntax);
+            c->assignAllowed = saved;
+            return;
+        }
+    }
+    if (!Failed(c)) {
+        ValueRelease(c, result);
+        Level1(c, result);
+    }
+    c->assignAllowed = saved;
+}
+
 void EvaluateExpression(Context *c, VorelValue &out) {
     ValueRelease(c, out);
-    Primary(c, out);
+    GetToken(c);
+    if (Failed(c)) return;
+    ProcessSubExpression(c, out, 0, 0, nullptr);
+    if (!Failed(c)) Putback(c);
 }
 
 }  // namespace vorel
+
+extern "C" void __stdcall ProcessSubExpressionExport(void *context, VorelValue *result, int allowAssign,
+                                                     int throughPointer, void *statementState) {
+    if (!context || !result) return;
+    vorel::ProcessSubExpression(static_cast<vorel::Context *>(context), *result, allowAssign ? 1 : 0,
+                                throughPointer, statementState);
+}

@@ -117,6 +117,9 @@ enum : unsigned {
     FpFactArgs                = 1351,
     AllocLockFailed           = 1588,
     FpInvalidNan              = 1599,
+    ArrayNegativeSize         = 1628,
+    ArrayZeroDimension        = 1630,
+    ArrayAllocFailed          = 1631,
     ArrayNeedsDimensions      = 1632,
     ArraySyntax               = 1633,
     ArrayDimensionNotNumeric  = 1634,
@@ -124,6 +127,7 @@ enum : unsigned {
     ArraySubscriptOutOfBounds = 1636,
     ArrayDataAccess           = 1637,
     ArrayElementUninitialized = 1640,
+    ArrayTooLarge             = 1644,
     IntControl78InUdf         = 1665,
     ErrorEventBadSeverity     = 1666,
     ErrorEventBadCode         = 1667,
@@ -138,6 +142,7 @@ enum : unsigned {
     InvalidRequest            = 1809,
 
     // Moderate errors
+    StrCatSyntax              = 2058,
     ExtenderModerateError = 2214,
     UserErrorModerate     = 2669,
 

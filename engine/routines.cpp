@@ -1,4 +1,5 @@
 #include "routines.h"
+#include "statement.h"
 #include "chars.h"
 #include "loader.h"
 #include "msgids.h"
@@ -89,6 +90,7 @@ unsigned FinishRoutine(Context *c, uint32_t end) {
 }
 
 void FreeRoutines(Context *c) {
+    ClearJumpCache(c);
     if (!c->udfs) return;
     for (int i = 0; i < kMaxUdf; ++i)
         if (c->udfs[i].body) GlobalFree(c->udfs[i].body);

@@ -7,6 +7,7 @@
 #include "routines.h"
 #include "statement.h"
 #include "substitute.h"
+#include "values.h"
 #include <cstring>
 
 namespace vorel {
@@ -94,6 +95,8 @@ int DirectiveError(Context *c, unsigned code) {
 
 int RunMainLoop(Context *c) {
     int result = 0;
+    VorelValue result_;
+    ValueClear(result_);
     uint32_t defLineStart = 0;
     c->pendingLineError = 0;
     int len = ReadLine(c);
@@ -141,6 +144,7 @@ int RunMainLoop(Context *c) {
             continue;
         }
         int subst = 1;
+        c->skipping = Skipping(c);
         if (!lineError) {
             subst = Substitute(c, line);
             if (subst == 0) {
@@ -180,7 +184,11 @@ int RunMainLoop(Context *c) {
             }
         }
         if (lineError) c->error = lineError;
-        int outcome = lineError ? 1 : ExecuteStatement(c, line, stmt, subst == 2);
+        int outcome = 1;
+        if (!lineError) {
+            outcome = ExecuteStatement(c, result_, line, stmt, subst == 2);
+            ValueRelease(c, result_);
+        }
         outcome = StatementDriver(c, line, outcome);
         if (outcome != 1) {
             result = outcome < 0 ? 0 : outcome;

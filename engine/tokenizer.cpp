@@ -292,6 +292,7 @@ void GetToken(Context *c) {
     c->tokClass = TC_VARIABLE;
     c->tokId = 0;
     c->addrPending = addrOf;
+    c->tokSlot = kNoSlot;
     if (scratch) {
         VorelVarRecord *vars = Vars(c);
         if (vars) {
@@ -301,7 +302,8 @@ void GetToken(Context *c) {
         }
         return;
     }
-    if (CreateVar(c, c->tokText, addrOf) == kNoSlot) c->tokClass = TC_NONE;
+    c->tokSlot = CreateVar(c, c->tokText, addrOf);
+    if (c->tokSlot == kNoSlot) c->tokClass = TC_NONE;
 }
 
 void GetStringToken(Context *c) {

@@ -1,4 +1,5 @@
 #include "values.h"
+#include "arrays.h"
 #include "errors.h"
 #include "heap.h"
 #include "msgids.h"
@@ -14,8 +15,9 @@ void ValueRelease(Context *c, VorelValue &v) {
         if (v.v.str) HeapFree(c, v.v.str);
     }
     if ((v.v.kind & VK_WSTRING) && v.v.wstr) HeapFree(c, v.v.wstr);
-    // Arrays and COM objects are released by their own facilities once they
-    // exist; a temporary read from a variable never owns them.
+    // Every holder of an array owns a reference; COM objects are released by
+    // their own facility.
+    if ((v.v.kind & VK_ARRAY) && v.v.str) ArrayRelease(c, v.v.str);
     ValueClear(v);
 }
 
@@ -81,6 +83,43 @@ bool ParseFloatText(const char *s, double *out, bool *overflow) {
         while (*p >= '0' && *p <= '9') ++p;
     }
     if (*p) return false;
+    // Fast path: up to 15 significant digits and a power of ten up to 22
+    // are both exact doubles, so one multiplication or division rounds
+    // correctly. The library reader is slow and only takes the rest.
+    {
+        const char *q = start;
+        bool neg = *q == '-';
+        if (*q == '+' || *q == '-') ++q;
+        uint64_t m = 0;
+        int sig = 0, scale = 0;
+        bool exact = true;
+        for (; (*q >= '0' && *q <= '9') || *q == '.'; ++q) {
+            if (*q == '.') { scale = -1; continue; }
+            if (m == 0 && *q == '0') { if (scale < 0) --scale; continue; }
+            if (++sig > 15) { exact = false; break; }
+            m = m * 10 + (uint64_t)(*q - '0');
+            if (scale < 0) --scale;
+        }
+        int e10 = scale < 0 ? scale + 1 : 0;
+        if (exact && (*q == 'e' || *q == 'E')) {
+            ++q;
+            bool eneg = *q == '-';
+            if (*q == '+' || *q == '-') ++q;
+            int ev = 0;
+            for (; *q >= '0' && *q <= '9'; ++q)
+                if (ev < 10000) ev = ev * 10 + (*q - '0');
+            e10 += eneg ? -ev : ev;
+        }
+        static const double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (exact && e10 >= -22 && e10 <= 22) {
+            double d = (double)m;
+            d = e10 < 0 ? d / kPow10[-e10] : d * kPow10[e10];
+            *out = neg ? -d : d;
+            return true;
+        }
+    }
     // The text is plain decimal, so the library reader sees no hex, "inf"
     // or "nan" forms.
     double d = strtod(start, nullptr);

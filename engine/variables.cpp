@@ -1,4 +1,5 @@
 #include "variables.h"
+#include "arrays.h"
 #include "chars.h"
 #include "errors.h"
 #include "heap.h"
@@ -74,7 +75,10 @@ bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
     dst.v.i = src.i;
     dst.v.kind = src.kind & ~(VK_STRING | VK_WSTRING | VK_UNDEF);
     dst.v.obj1 = src.obj1;
-    if (src.kind & VK_ARRAY) dst.v.str = src.str;
+    if ((src.kind & VK_ARRAY) && src.str) {
+        dst.v.str = src.str;
+        ArrayAddRef(src.str);
+    }
     if ((src.kind & VK_STRING) && src.str) {
         const char *s = HeapStr(c, src.str);
         uint32_t off = HeapDup(c, s, strlen(s));
@@ -92,12 +96,6 @@ bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
     return true;
 }
 
-static void ReleaseStored(Context *c, VorelStoredValue &v) {
-    if ((v.kind & VK_STRING) && v.str) HeapFree(c, v.str);
-    if ((v.kind & VK_WSTRING) && v.wstr) HeapFree(c, v.wstr);
-    v.str = v.wstr = 0;
-}
-
 bool AssignVar(Context *c, uint16_t slot, const VorelValue &src) {
     VorelValue copy;
     if (!CopyValue(c, copy, src.v)) return false;
@@ -106,6 +104,17 @@ bool AssignVar(Context *c, uint16_t slot, const VorelValue &src) {
     r.v = copy.v;
     if (!IsDefined(r.v.kind)) r.v.kind = VK_UNDEF;
     return true;
+}
+
+void AssignVarMove(Context *c, uint16_t slot, VorelValue &src) {
+    VorelVarRecord &r = Vars(c)[slot];
+    VorelStoredValue old = r.v;
+    r.v = src.v;
+    r.v.kind &= ~VK_UNDEF;
+    if (!IsDefined(r.v.kind)) r.v.kind = VK_UNDEF;
+    ValueClear(src);
+    // Released after the store: the old value may be what `src` was made of.
+    ReleaseStored(c, old);
 }
 
 bool ReadVar(Context *c, uint16_t slot, VorelValue &out) {

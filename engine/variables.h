@@ -18,6 +18,8 @@ uint16_t FindVar(Context *c, const char *name, bool report);
 
 // Copies a value into a slot, releasing what the slot held.
 bool AssignVar(Context *c, uint16_t slot, const VorelValue &src);
+// Moves a temporary into a slot (no string copies); `src` is left empty.
+void AssignVarMove(Context *c, uint16_t slot, VorelValue &src);
 // Reads a slot into a temporary that owns copies of its strings.
 bool ReadVar(Context *c, uint16_t slot, VorelValue &out);
 // Releases a slot's value and frees the slot for reuse.
