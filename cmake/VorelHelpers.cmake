@@ -76,5 +76,10 @@ function(vorel_add_gtest name)
 
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${VOREL_GTEST_ARGS}
            WORKING_DIRECTORY "${VOREL_BIN_DIR}")
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${VOREL_TEST_TIMEOUT})
+  # Judged by GoogleTest's own summary, not by the exit code alone: a program
+  # that Wine failed to start (exit code 0, no output) must not pass.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${VOREL_TEST_TIMEOUT}
+      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test"
+      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
+      ENVIRONMENT "VOREL_EXPECT_OUTPUT=1")
 endfunction()

@@ -123,14 +123,30 @@ vorel_wine_start 5 || exit 1
 # The program writes to an unlinked file that tail follows until the program
 # has ended: whatever it started may keep the file open, but not the pipe the
 # caller reads.
-out=$(mktemp)
-wine "$@" </dev/null >"$out" 2>&1 &
-pid=$!
-exec 3<"$out"
-rm -f "$out"
-tail -s 0.1 -c +1 -f --pid="$pid" <&3 &
-tail_pid=$!
-wait "$pid"
-status=$?
-wait "$tail_pid"
+run_once() {
+  local out
+  out=$(mktemp)
+  wine "$@" </dev/null >"$out" 2>&1 &
+  pid=$!
+  exec 3<"$out"
+  rm -f "$out"
+  tail -s 0.1 -c +1 -f --pid="$pid" <&3 &
+  tail_pid=$!
+  wait "$pid"
+  status=$?
+  wait "$tail_pid"
+  size=$(stat -L -c %s /proc/$$/fd/3 2>/dev/null || echo 1)
+  exec 3<&-
+}
+
+run_once "$@"
+# A program started just as a lingering wineserver shuts down may end at once
+# with status 0 and no output. Programs that always print (VOREL_EXPECT_OUTPUT)
+# are then started once more, on a fresh server.
+if [ "$status" = 0 ] && [ "$size" = 0 ] && [ -n "${VOREL_EXPECT_OUTPUT:-}" ]; then
+  echo "run-wine: $1 ended without output; starting it again" >&2
+  wineserver -w 2>/dev/null || true
+  vorel_wine_start 5 || exit 1
+  run_once "$@"
+fi
 exit $status
