@@ -194,6 +194,7 @@ struct Context {
     uint8_t fastPump;
     uint32_t breakOptions;    // bit 4: no break message; bit 8: break disabled
     uint32_t lastPumpTick;
+    uint32_t lastBreakTick;
     uint8_t debugStrings;
     uint8_t background;
 

@@ -60,6 +60,10 @@ void PumpBetweenStatements(Context *c) {
         return;
     }
     if (c->breakOptions & 8) return;
+    // Reading the key state is a round trip to the window server under
+    // Wine (microseconds): look at it once per clock tick, not per statement.
+    if (now == c->lastBreakTick) return;
+    c->lastBreakTick = now;
     if (GetAsyncKeyState(VK_CANCEL) & 0x8000) CheckUserBreak(c);
 }
 
