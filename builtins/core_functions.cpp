@@ -1,9 +1,10 @@
 // The first built-in functions: string length, comparison and joining,
-// integer absolute value and array creation. The families of the library
-// register here by identifier.
+// integer absolute value, array creation and the Decimals setting. Each
+// moves to its family's file when that family is written.
 #include "arrays.h"
 #include "chars.h"
 #include "dispatch.h"
+#include "registry.h"
 #include "errors.h"
 #include "expression.h"
 #include "heap.h"
@@ -94,17 +95,16 @@ void Decimals(Context *c, int, int, VorelValue *args, VorelValue &result, bool) 
 
 }  // namespace
 
-Builtin FindBuiltin(int id) {
-    switch (id) {
-    case kw::strlen:
-    case kw::strcharcount: return StrLen;
-    case kw::strcmp: return StrCmp;
-    case kw::strcat: return StrCat;
-    case kw::abs: return Abs;
-    case kw::arrdimension: return ArrDimension;
-    case kw::decimals: return Decimals;
-    default: return nullptr;
-    }
-}
+const BuiltinEntry kCoreFunctions[] = {
+    {kw::strlen, StrLen},
+    {kw::strcharcount, StrLen},
+    {kw::strcmp, StrCmp},
+    {kw::strcat, StrCat},
+    {kw::abs, Abs},
+    {kw::arrdimension, ArrDimension},
+    {kw::decimals, Decimals},
+};
+
+VOREL_BUILTIN_FAMILY(core, kCoreFunctions);
 
 }  // namespace vorel

@@ -1,4 +1,5 @@
 #include "dispatch.h"
+#include "registry.h"
 #include "errors.h"
 #include "heap.h"
 #include "keyword_table.h"
@@ -63,7 +64,25 @@ bool ConvertArgument(Context *c, VorelValue &v, uint32_t code, int n, bool unico
     return false;
 }
 
+// Implementations by built-in identifier, filled while the module loads.
+Builtin g_builtins[kKeywordCount];
+int g_duplicate = -1;
+
 }  // namespace
+
+size_t RegisterBuiltins(const BuiltinEntry *entries, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        int id = entries[i].id;
+        if (id < 0 || id >= kKeywordCount) continue;
+        if (g_builtins[id]) g_duplicate = id;
+        else g_builtins[id] = entries[i].fn;
+    }
+    return count;
+}
+
+int DuplicateBuiltin() { return g_duplicate; }
+
+Builtin FindBuiltin(int id) { return id >= 0 && id < kKeywordCount ? g_builtins[id] : nullptr; }
 
 void Dispatch(Context *c, const char *name, int id, VorelValue &result, VorelValue *args, int argc,
               bool selfParsing, uint32_t maskLow, uint32_t maskHigh) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "keyword_table.h"
+#include "registry.h"
 
 namespace vorel {
 namespace {
@@ -155,6 +156,14 @@ TEST(KeywordTable, ArgumentCountWords) {
         EXPECT_LE(keywordRequiredArgs(k.count) + keywordOptionalArgs(k.count), 16u) << entryName(k);
         EXPECT_EQ(k.count >> 16, 0u) << entryName(k);
     }
+}
+
+// Every family registers functions only, each identifier once.
+TEST(KeywordTable, RegisteredBuiltinsAreFunctions) {
+    EXPECT_EQ(DuplicateBuiltin(), -1);
+    for (const VorelKeyword &k : kKeywords)
+        if (FindBuiltin((int)k.id)) EXPECT_EQ(k.kind, (uint32_t)KK_FUNC) << entryName(k);
+    EXPECT_NE(FindBuiltin(kw::strlen), nullptr);
 }
 
 }  // namespace
