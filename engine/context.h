@@ -136,6 +136,7 @@ struct Context {
     int32_t runResult;
     int32_t finalError;
     int32_t errorMode;
+    uint16_t pendingFpError; // floating-point error noted by a math function, handed over after it
     char extraInfo[kExtraInfoMax + 1];
     char lineText[kLineBuf];  // the failing line, for reports
 

@@ -114,12 +114,17 @@ void Dispatch(Context *c, const char *name, int id, VorelValue &result, VorelVal
         SetError(c, msg::FunctionNotDefined);
         return;
     }
+    c->pendingFpError = 0;
     fn(c, id, argc, args, result, unicodeCall);
     // A number keeps no stale string beside it.
     if ((result.v.kind & (VK_INT | VK_FLOAT)) && (result.v.kind & VK_STRING)) {
         if (result.v.str) HeapFree(c, result.v.str);
         result.v.str = 0;
         result.v.kind &= ~VK_STRING;
+    }
+    if (c->pendingFpError) {
+        if (!Failed(c)) SetError(c, c->pendingFpError);
+        c->pendingFpError = 0;
     }
 }
 

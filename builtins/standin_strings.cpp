@@ -1,15 +1,14 @@
-// The first built-in functions: string length, comparison and joining,
-// integer absolute value, array creation and the Decimals setting. Each
-// moves to its family's file when that family is written.
+// Stand-ins for StrLen, StrCharCount, StrCmp and StrCat until the string
+// family is written; that family's file replaces this one.
 #include "arrays.h"
 #include "chars.h"
 #include "dispatch.h"
-#include "registry.h"
 #include "errors.h"
 #include "expression.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "msgids.h"
+#include "registry.h"
 #include "tokenizer.h"
 #include "values.h"
 #include <cstring>
@@ -78,33 +77,15 @@ void StrCat(Context *c, int, int, VorelValue *, VorelValue &result, bool) {
     else ValueSetString(c, result, ansi.data(), ansi.size());
 }
 
-void Abs(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    int32_t i = args[1].v.i;
-    ValueSetInt(c, result, i < 0 ? (int32_t)(0u - (uint32_t)i) : i);
-}
-
-void ArrDimension(Context *c, int, int argc, VorelValue *args, VorelValue &result, bool) {
-    int32_t sizes[kMaxDims] = {0, 0, 0, 0, 0};
-    for (int i = 1; i <= argc && i <= kMaxDims; ++i) sizes[i - 1] = args[i].v.i;
-    CreateArray(c, result, sizes, argc, 0);
-}
-
-void Decimals(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    ValueSetInt(c, result, SetDecimals(c, args[1].v.i));
-}
-
 }  // namespace
 
-const BuiltinEntry kCoreFunctions[] = {
+const BuiltinEntry kStandinStrings[] = {
     {kw::strlen, StrLen},
     {kw::strcharcount, StrLen},
     {kw::strcmp, StrCmp},
     {kw::strcat, StrCat},
-    {kw::abs, Abs},
-    {kw::arrdimension, ArrDimension},
-    {kw::decimals, Decimals},
 };
 
-VOREL_BUILTIN_FAMILY(core, kCoreFunctions);
+VOREL_BUILTIN_FAMILY(standin_strings, kStandinStrings);
 
 }  // namespace vorel
