@@ -1,4 +1,5 @@
 #include "routines.h"
+#include <cstdio>
 #include "statement.h"
 #include "chars.h"
 #include "loader.h"
@@ -65,7 +66,7 @@ unsigned RegisterRoutine(Context *c, const char *header, bool subroutine, uint32
     p = SkipBlanks(p + 1);
     if (*p && *p != ';') return syntax;
     e.isSubroutine = subroutine;
-    strncpy(e.path, c->scriptPath, kPathMax);
+    snprintf(e.path, sizeof e.path, "%s", c->scriptPath);
     e.bodyStart = bodyStart;
     c->udfs[c->udfCount] = e;
     return 0;

@@ -162,7 +162,9 @@ TEST(KeywordTable, ArgumentCountWords) {
 TEST(KeywordTable, RegisteredBuiltinsAreFunctions) {
     EXPECT_EQ(DuplicateBuiltin(), -1);
     for (const VorelKeyword &k : kKeywords)
-        if (FindBuiltin((int)k.id)) EXPECT_EQ(k.kind, (uint32_t)KK_FUNC) << entryName(k);
+        if (FindBuiltin((int)k.id)) {
+            EXPECT_EQ(k.kind, (uint32_t)KK_FUNC) << entryName(k);
+        }
     EXPECT_NE(FindBuiltin(kw::strlen), nullptr);
 }
 
