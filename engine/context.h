@@ -138,6 +138,14 @@ struct Context {
     int32_t errorMode;
     uint16_t pendingFpError; // floating-point error noted by a math function, handed over after it
     char extraInfo[kExtraInfoMax + 1];
+    char userMessage[256];    // text of the last ErrorEvent
+    uint8_t pendingContinue;  // a dialog already reported the error and chose to go on
+    int8_t errorHandlerMode;  // 0 none, 1 GoTo, 2 GoSub, 3 function
+    int8_t cancelHandlerMode; // the same; -1 inside routines (GoTo, never disarmed)
+    char errorHandlerName[kNameMax + 2];
+    char cancelHandlerName[kNameMax + 2];
+    char backgroundLog[kPathMax];  // log file of background mode
+    char buttonName[64];      // first button name set by ButtonNames, used once
     char lineText[kLineBuf];  // the failing line, for reports
 
     // Script state.
