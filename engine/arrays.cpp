@@ -3,6 +3,7 @@
 #include "heap.h"
 #include "msgids.h"
 #include "values.h"
+#include "variables.h"
 
 namespace vorel {
 
@@ -72,6 +73,24 @@ void ArrayRelease(Context *c, uint32_t handle) {
         if (e[i].kind) ReleaseStored(c, e[i]);
     ArrayUnlock(handle);
     GlobalFree(reinterpret_cast<HGLOBAL>((uintptr_t)handle));
+}
+
+bool ArraySetElement(Context *c, uint32_t handle, uint32_t index, const VorelValue &v) {
+    if (v.v.kind & VK_ARRAY) { SetError(c, msg::EmbeddedArray); return false; }
+    VorelValue copy;
+    if (!CopyValue(c, copy, v.v)) return false;
+    ArrayHeader *a = ArrayLock(handle);
+    if (!a || index >= a->count) {
+        if (a) ArrayUnlock(handle);
+        ValueRelease(c, copy);
+        SetError(c, a ? msg::ArraySubscriptOutOfBounds : msg::ArrayDataAccess);
+        return false;
+    }
+    VorelStoredValue old = ArrayElements(a)[index];
+    ArrayElements(a)[index] = copy.v;
+    ArrayUnlock(handle);
+    ReleaseStored(c, old);
+    return true;
 }
 
 void ReleaseStored(Context *c, VorelStoredValue &v) {

@@ -38,6 +38,9 @@ inline VorelStoredValue *ArrayElements(ArrayHeader *h) {
     return reinterpret_cast<VorelStoredValue *>(reinterpret_cast<uint8_t *>(h) + h->first);
 }
 
+// Stores a copy of `v` as element `index` (3647 for an array value).
+bool ArraySetElement(Context *c, uint32_t handle, uint32_t index, const VorelValue &v);
+
 // Releases the strings (and arrays) a stored value holds and clears it.
 void ReleaseStored(Context *c, VorelStoredValue &v);
 

@@ -184,6 +184,8 @@ struct Context {
     StructFrame structs[kStructDepth];
     uint16_t structDepth;
     uint16_t scriptDepth;
+    uint16_t routineDepth;    // routine calls running
+    uint16_t funcDepth;       // of them, functions with their own variable table
     uint16_t calledScripts;
     uint8_t skipping;         // innermost block is being skipped
     int8_t heldIf;            // result of the last single-line If: -1 none, 0, 1
@@ -193,6 +195,7 @@ struct Context {
     uint8_t assignAllowed;
     int32_t executeMode;      // how errors inside `execute` are handled (0-2)
     uint16_t lastAssigned;    // slot of the last assignment target
+    char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
     JumpCacheEntry jumpCache[kJumpCacheSize];
 
     // Run flags.

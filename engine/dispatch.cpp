@@ -1,5 +1,6 @@
 #include "dispatch.h"
 #include "registry.h"
+#include "routines.h"
 #include "errors.h"
 #include "heap.h"
 #include "keyword_table.h"
@@ -96,6 +97,10 @@ void Dispatch(Context *c, const char *name, int id, VorelValue &result, VorelVal
         }
         for (int i = 1; i <= argc; ++i)
             if (!ConvertArgument(c, args[i], TypeCode(maskLow, maskHigh, i), i, unicodeCall)) return;
+    }
+    if (id >= kUdfBase && id < kUdfBase + 999) {
+        CallRoutine(c, id - kUdfBase, result, args, argc, kCallPlain);
+        return;
     }
     if (id >= kHostKeywordBase && id < kHostKeywordBase + 999) {
         // A host function: the host's call-back runs it by its position.

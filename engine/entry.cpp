@@ -290,6 +290,11 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     c->userBreak = 0;
     ResetStatements(c);
     c->scriptDepth = 0;
+    c->routineDepth = 0;
+    c->funcDepth = 0;
+    c->errorHandlerMode = 0;
+    c->cancelHandlerMode = 0;
+    c->pendingContinue = 0;
     c->calledScripts = 0;
     c->curFrame = 0;
     c->error = 0;

@@ -23,6 +23,10 @@ void AddExtraInfo(Context *c, const char *text);
 void AddExtraInfoId(Context *c, unsigned id, int arg = 0);
 void ClearExtraInfo(Context *c);
 
+// Fills skerrorarray (and, when `named`, the skerror... variables) for an
+// error or a cancel about to be handled.
+void FillErrorVariables(Context *c, unsigned code, const char *line, bool cancel, bool named);
+
 // Shows the error report for `code`; `title` replaces the standard title
 // when given (directive errors use the offending line). Returns 1 when the
 // run may go on, 0 when it ends.

@@ -785,6 +785,12 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
         AssignmentNotLegal(c);
         return true;
     }
+    {
+        // The name as written, without the local-variable prefix.
+        const char *shown = t.name;
+        if (shown[0] == '?' && strlen(shown) > 5 && shown[3] == '_' && shown[4] == '_') shown += 5;
+        snprintf(c->assignName, sizeof c->assignName, "%s", shown);
+    }
     GetToken(c);
     if (Failed(c)) return true;
     ValueRelease(c, result);

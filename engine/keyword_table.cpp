@@ -17,28 +17,6 @@
 // @constants: the count word holds the value word: a plain signed integer,
 // kFloatConstTag + n for floating-point constant n, or kStringConstTag + n
 // for string constant n (0 CR LF, 1 tab, 2 CR, 3 LF).
-//
-// Functions whose argument counts and types are not filled in yet (count
-// word 0, mask 0); fill them in when their family is implemented:
-//  ?ddeserver ?getviapointer ?setviapointer about appexist appwaitclose askcolor
-//  askdirectory askfilename askfiletext askfont askitemlist asktextbox clipappend
-//  clipgetex cliphasformat clipput computernameget computernameset createobject
-//  datacast ddeexecute ddeinitiate ddepoke dderequest ddeterminate ddetimeout
-//  dialogbox dialogcontrolget dialogcontrolset dialogobject dirattrgetex dirattrsetex
-//  direxist dirget dirhome dirinfotoarray dirsize dirwindows diskfree diskscan
-//  disksize display dosversion dropwild endsession environment environset envitemize
-//  exclusive exetypeinfo fileattrgetex fileattrsetex filebasename filedigestgetkey
-//  fileexist fileextension fileinfotoarray filelocate filenameeval1 filenameeval2
-//  filepath fileroot filesize filesizeex filetimecode filetimegetex filetimeset
-//  filetimesetex filetimetouch fileverinfo fileymdhms findwindow iconarrange
-//  iconextract iconinfo iconreplace ignoreinput installfile itemselect message
-//  msgtextget netinfo objectclrnew objectclroption objectclrtype objectconsttoarray
-//  pause playmedia playmidi playwaveform sendmenustoex sendmessagea sendmessagew
-//  shortcutdir shortcutedit shortcutextra shortcutinfo shortcutmake snapshot sounds
-//  soundvolume sysparaminfo terminate terminateapp textbox textboxsort textselect
-//  uacelevationlevel uacexeprompttest uacmanifestsettings uacprotecteddirectory
-//  version versiondll wallpaper winarrange winhelp winparmget winparmset winplacechild
-//  winpositionchild winresources
 
 #include "keyword_table.h"
 
@@ -82,11 +60,11 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     {  21, KK_RELOP,     0x00000000, 0x00000000, 0x00000000,  2, ">=" },
     {  22, KK_BINOP,     0x00000000, 0x00000000, 0x00000000,  2, ">>" },
     // ---- "?" ----
-    {  23, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "?ddeserver" },        // arguments not filled in yet
-    {  24, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 14, "?getviapointer" },    // arguments not filled in yet
+    {  23, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 10, "?ddeserver" },        // (7)
+    {  24, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 14, "?getviapointer" },    // (15)
     {  25, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001, 12, "?makepointer" },      // variable-name function
     {  26, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF, 10, "?oleobject" },        // reads its own argument list
-    {  27, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 14, "?setviapointer" },    // arguments not filled in yet
+    {  27, KK_FUNC,      0x000000FF, 0x00000000, 0x00000002, 14, "?setviapointer" },    // (15, 15)
     // ---- "@" ----
     {  28, KK_CONST,     0x00000000, 0x00000000, 0x3B9ACA01, 11, "@aboveicons" },       // 1000000001
     {  29, KK_CONST,     0x00000000, 0x00000000, 0xF0F0F008,  4, "@amc" },              // floating-point constant 8
@@ -195,12 +173,12 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     // ---- "^" ----
     { 130, KK_BINOP,     0x00000000, 0x00000000, 0x00000000,  1, "^" },
     // ---- "a" ----
-    { 131, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  5, "about" },             // arguments not filled in yet
+    { 131, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  5, "about" },             // ()
     { 132, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  3, "abs" },               // (0)
     { 133, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "acos" },              // (2)
     { 134, KK_FUNC,      0x00000F08, 0x00000000, 0x00000201, 11, "addextender" },       // (8; opt 0, 15)
-    { 135, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "appexist" },          // arguments not filled in yet
-    { 136, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "appwaitclose" },      // arguments not filled in yet
+    { 135, KK_FUNC,      0x00000008, 0x00000000, 0x00000101,  8, "appexist" },          // (8; opt 0)
+    { 136, KK_FUNC,      0x00000008, 0x00000000, 0x00000101, 12, "appwaitclose" },      // (8; opt 0)
     { 137, KK_FUNC,      0x00000068, 0x00000000, 0x00000201, 12, "arrayfileget" },      // (8; opt 6, 0)
     { 138, KK_FUNC,      0x00000608, 0x00000000, 0x00000302, 15, "arrayfilegetcsv" },   // (8, 0; opt 6, 0, 0)
     { 139, KK_FUNC,      0x00000038, 0x00000000, 0x00000102, 12, "arrayfileput" },      // (8, 3; opt 0)
@@ -219,15 +197,15 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 152, KK_FUNC,      0x0000000F, 0x00000000, 0x00000002,  7, "arrinfo" },           // (15, 0)
     { 153, KK_FUNC,      0x000000F3, 0x00000000, 0x00000002, 13, "arrinitialize" },     // (3, 15)
     { 154, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "asin" },              // (2)
-    { 155, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "askcolor" },          // arguments not filled in yet
-    { 156, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "askdirectory" },      // arguments not filled in yet
-    { 157, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "askfilename" },       // arguments not filled in yet
-    { 158, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "askfiletext" },       // arguments not filled in yet
-    { 159, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "askfont" },           // arguments not filled in yet
-    { 160, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "askitemlist" },       // arguments not filled in yet
+    { 155, KK_FUNC,      0x0000000F, 0x00000000, 0x00000101,  8, "askcolor" },          // (15; opt 0)
+    { 156, KK_FUNC,      0x0000F88F, 0x00000000, 0x00000203, 12, "askdirectory" },      // (15, 8, 8; opt 15, 0)
+    { 157, KK_FUNC,      0x00008F8F, 0x00000000, 0x00000005, 11, "askfilename" },       // (15, 8, 15, 8, 0)
+    { 158, KK_FUNC,      0x0000008F, 0x00000000, 0x00000104, 11, "askfiletext" },       // (15, 8, 0, 0; opt 0)
+    { 159, KK_FUNC,      0x0000000F, 0x00000000, 0x00000101,  7, "askfont" },           // (15; opt 0)
+    { 160, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000105, 11, "askitemlist" },       // (15, 15, 15, 0, 0; opt 0)
     { 161, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000103,  7, "askline" },           // (15, 15, 15; opt 0)
     { 162, KK_FUNC,      0x000000FF, 0x00000000, 0x00000002, 11, "askpassword" },       // (15, 15)
-    { 163, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "asktextbox" },        // arguments not filled in yet
+    { 163, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000104, 10, "asktextbox" },        // (15, 15, 15, 0; opt 0)
     { 164, KK_FUNC,      0x000000FF, 0x00000000, 0x00000002,  8, "askyesno" },          // (15, 15)
     { 165, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "atan" },              // (2)
     { 166, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF,  7, "average" },           // reads its own argument list
@@ -304,60 +282,60 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 235, KK_FUNC,      0x00000005, 0x00000000, 0x00000001, 18, "chrstringtounicode" },  // (5)
     { 236, KK_FUNC,      0x00000005, 0x00000000, 0x00000101, 15, "chrunicodetohex" },   // (5; opt 0)
     { 237, KK_FUNC,      0x00000005, 0x00000000, 0x00000001, 18, "chrunicodetostring" },  // (5)
-    { 238, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "clipappend" },        // arguments not filled in yet
+    { 238, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 10, "clipappend" },        // (7)
     { 239, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "clipget" },           // ()
-    { 240, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "clipgetex" },         // arguments not filled in yet
-    { 241, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "cliphasformat" },     // arguments not filled in yet
-    { 242, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "clipput" },           // arguments not filled in yet
-    { 243, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 15, "computernameget" },   // arguments not filled in yet
-    { 244, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 15, "computernameset" },   // arguments not filled in yet
+    { 240, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  9, "clipgetex" },         // (0)
+    { 241, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 13, "cliphasformat" },     // (0)
+    { 242, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  7, "clipput" },           // (7)
+    { 243, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 15, "computernameget" },   // (0)
+    { 244, KK_FUNC,      0x00000007, 0x00000000, 0x00000002, 15, "computernameset" },   // (7, 0)
     { 245, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  8, "continue" },
     { 246, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  3, "cos" },               // (2)
     { 247, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "cosh" },              // (2)
-    { 248, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "createobject" },      // arguments not filled in yet
+    { 248, KK_FUNC,      0x000000FF, 0x00000000, 0x00000101, 12, "createobject" },      // (15; opt 15)
     // ---- "d" ----
-    { 249, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "datacast" },          // arguments not filled in yet
+    { 249, KK_FUNC,      0x0000000F, 0x00000000, 0x00000002,  8, "datacast" },          // (15, 0)
     { 250, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "datetime" },          // ()
-    { 251, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "ddeexecute" },        // arguments not filled in yet
-    { 252, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "ddeinitiate" },       // arguments not filled in yet
-    { 253, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "ddepoke" },           // arguments not filled in yet
-    { 254, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "dderequest" },        // arguments not filled in yet
-    { 255, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "ddeterminate" },      // arguments not filled in yet
-    { 256, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "ddetimeout" },        // arguments not filled in yet
+    { 251, KK_FUNC,      0x00000070, 0x00000000, 0x00000002, 10, "ddeexecute" },        // (0, 7)
+    { 252, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 11, "ddeinitiate" },       // (7, 7)
+    { 253, KK_FUNC,      0x00000770, 0x00000000, 0x00000003,  7, "ddepoke" },           // (0, 7, 7)
+    { 254, KK_FUNC,      0x00000070, 0x00000000, 0x00000002, 10, "dderequest" },        // (0, 7)
+    { 255, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 12, "ddeterminate" },      // (0)
+    { 256, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 10, "ddetimeout" },        // (0)
     { 257, KK_FUNC,      0x00000010, 0x00000000, 0x00000101,  5, "debug" },             // (0; opt 1)
     { 258, KK_FUNC,      0x00000011, 0x00000000, 0x00000002,  9, "debugdata" },         // (1, 1)
     { 259, KK_FUNC,      0x00000010, 0x00000000, 0x00000201, 10, "debugtrace" },        // (0; opt 1, 0)
     { 260, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  8, "decimals" },          // (0)
     { 261, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  5, "delay" },             // (2)
     { 262, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  6, "dialog" },            // (15)
-    { 263, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "dialogbox" },         // arguments not filled in yet
-    { 264, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 16, "dialogcontrolget" },  // arguments not filled in yet
-    { 265, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 16, "dialogcontrolset" },  // arguments not filled in yet
+    { 263, KK_FUNC,      0x0000008F, 0x00000000, 0x00000002,  9, "dialogbox" },         // (15, 8)
+    { 264, KK_FUNC,      0x0000F0FF, 0x00000000, 0x00000103, 16, "dialogcontrolget" },  // (15, 15, 0; opt 15)
+    { 265, KK_FUNC,      0x0000F0FF, 0x00000000, 0x00000004, 16, "dialogcontrolset" },  // (15, 15, 0, 15)
     { 266, KK_FUNC,      0x0000F0FF, 0x00000000, 0x00000004, 18, "dialogcontrolstate" },  // (15, 15, 0, 15)
-    { 267, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "dialogobject" },      // arguments not filled in yet
+    { 267, KK_FUNC,      0x000FF0FF, 0x00000000, 0x00000203, 12, "dialogobject" },      // (15, 15, 0; opt 15, 15)
     { 268, KK_FUNC,      0x00000F0F, 0x00000000, 0x00000003, 17, "dialogprocoptions" },  // (15, 0, 15)
     { 269, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 10, "dirattrget" },        // (8)
-    { 270, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "dirattrgetex" },      // arguments not filled in yet
+    { 270, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "dirattrgetex" },      // (8)
     { 271, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 10, "dirattrset" },        // (8, 8)
-    { 272, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "dirattrsetex" },      // arguments not filled in yet
+    { 272, KK_FUNC,      0x00000008, 0x00000000, 0x00000003, 12, "dirattrsetex" },      // (8, 0, 0)
     { 273, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  9, "dirchange" },         // (8)
-    { 274, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "direxist" },          // arguments not filled in yet
-    { 275, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  6, "dirget" },            // arguments not filled in yet
-    { 276, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "dirhome" },           // arguments not filled in yet
-    { 277, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 14, "dirinfotoarray" },    // arguments not filled in yet
+    { 274, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  8, "direxist" },          // (8)
+    { 275, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  6, "dirget" },            // ()
+    { 276, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "dirhome" },           // ()
+    { 277, KK_FUNC,      0x00000008, 0x00000000, 0x00000101, 14, "dirinfotoarray" },    // (8; opt 0)
     { 278, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 10, "diritemize" },        // (8)
     { 279, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  7, "dirmake" },           // (8)
     { 280, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  9, "dirremove" },         // (8)
     { 281, KK_FUNC,      0x00000088, 0x00000000, 0x00000002,  9, "dirrename" },         // (8, 8)
-    { 282, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "dirsize" },           // arguments not filled in yet
-    { 283, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "dirwindows" },        // arguments not filled in yet
+    { 282, KK_FUNC,      0x00000008, 0x00000000, 0x00000102,  7, "dirsize" },           // (8, 0; opt 0)
+    { 283, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 10, "dirwindows" },        // (0)
     { 284, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  9, "diskexist" },         // (8)
-    { 285, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "diskfree" },          // arguments not filled in yet
+    { 285, KK_FUNC,      0x00000008, 0x00000000, 0x00000101,  8, "diskfree" },          // (8; opt 0)
     { 286, KK_FUNC,      0x00000008, 0x00000000, 0x00000002,  8, "diskinfo" },          // (8, 0)
-    { 287, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "diskscan" },          // arguments not filled in yet
-    { 288, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "disksize" },          // arguments not filled in yet
+    { 287, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  8, "diskscan" },          // (0)
+    { 288, KK_FUNC,      0x00000008, 0x00000000, 0x00000101,  8, "disksize" },          // (8; opt 0)
     { 289, KK_FUNC,      0x00000008, 0x00000000, 0x00000002, 11, "diskvolinfo" },       // (8, 0)
-    { 290, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "display" },           // arguments not filled in yet
+    { 290, KK_FUNC,      0x00000FF0, 0x00000000, 0x00000003,  7, "display" },           // (0, 15, 15)
     { 291, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF,  7, "dllcall" },           // reads its own argument list
     { 292, KK_FUNC,      0x00000111, 0x00000000, 0x00000003, 17, "dllcallbackcreate" },  // (1, 1, 1)
     { 293, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 18, "dllcallbackdestroy" },  // (0)
@@ -367,9 +345,9 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 297, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  7, "dllhwnd" },           // (7)
     { 298, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "dlllasterror" },      // ()
     { 299, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  7, "dllload" },           // (8)
-    { 300, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "dosversion" },        // arguments not filled in yet
+    { 300, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 10, "dosversion" },        // (0)
     { 301, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x000000FF,  4, "drop" },              // variable-name function, list of names
-    { 302, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "dropwild" },          // arguments not filled in yet
+    { 302, KK_FUNC,      0x00000001, 0x00000000, 0x00000001,  8, "dropwild" },          // (1)
     // ---- "e" ----
     { 303, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  4, "else" },
     { 304, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  6, "elseif" },
@@ -377,27 +355,27 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 306, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  6, "endfor" },
     { 307, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  5, "endif" },
     { 308, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  9, "endselect" },
-    { 309, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "endsession" },        // arguments not filled in yet
+    { 309, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "endsession" },        // ()
     { 310, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  9, "endswitch" },
     { 311, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  8, "endwhile" },
-    { 312, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "environment" },       // arguments not filled in yet
-    { 313, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "environset" },        // arguments not filled in yet
-    { 314, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "envitemize" },        // arguments not filled in yet
+    { 312, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 11, "environment" },       // (7)
+    { 313, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 10, "environset" },        // (7, 7)
+    { 314, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "envitemize" },        // ()
     { 315, KK_FUNC,      0x00000100, 0x00000000, 0x00000003, 10, "errorevent" },        // (0, 0, 1)
     { 316, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  9, "errormode" },         // (0)
-    { 317, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "exclusive" },         // arguments not filled in yet
+    { 317, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  9, "exclusive" },         // (0)
     { 318, KK_COMMAND,   0x00000000, 0x00000000, 0x00000000,  7, "execute" },
-    { 319, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "exetypeinfo" },       // arguments not filled in yet
+    { 319, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 11, "exetypeinfo" },       // (8)
     { 320, KK_COMMAND,   0x00000000, 0x00000000, 0x00000000,  4, "exit" },
     { 321, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  3, "exp" },               // (2)
     // ---- "f" ----
     { 322, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "fabs" },              // (2)
     { 323, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 10, "fileappend" },        // (8, 8)
     { 324, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 11, "fileattrget" },       // (8)
-    { 325, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "fileattrgetex" },     // arguments not filled in yet
+    { 325, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 13, "fileattrgetex" },     // (8)
     { 326, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 11, "fileattrset" },       // (8, 8)
-    { 327, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "fileattrsetex" },     // arguments not filled in yet
-    { 328, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "filebasename" },      // arguments not filled in yet
+    { 327, KK_FUNC,      0x00000008, 0x00000000, 0x00000003, 13, "fileattrsetex" },     // (8, 0, 0)
+    { 328, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "filebasename" },      // (8)
     { 329, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  9, "fileclose" },         // (0)
     { 330, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 11, "filecompare" },       // (8, 8)
     { 331, KK_FUNC,      0x00000088, 0x00000000, 0x00000003,  8, "filecopy" },          // (8, 8, 0)
@@ -405,42 +383,42 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 333, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 14, "filecreatetemp" },    // (8)
     { 334, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 10, "filedelete" },        // (8)
     { 335, KK_FUNC,      0x00008088, 0x00000000, 0x00000203, 10, "filedigest" },        // (8, 8, 0; opt 8, 0)
-    { 336, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 16, "filedigestgetkey" },  // arguments not filled in yet
-    { 337, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "fileexist" },         // arguments not filled in yet
-    { 338, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "fileextension" },     // arguments not filled in yet
+    { 336, KK_FUNC,      0x00008880, 0x00000000, 0x00000203, 16, "filedigestgetkey" },  // (0, 8, 8; opt 8, 0)
+    { 337, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  9, "fileexist" },         // (8)
+    { 338, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 13, "fileextension" },     // (8)
     { 339, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "filefullname" },      // (8)
     { 340, KK_FUNC,      0x00000088, 0x00000000, 0x00000101,  7, "fileget" },           // (8; opt 8)
     { 341, KK_FUNC,      0x00000058, 0x00000000, 0x00000101,  8, "filegetw" },          // (8; opt 5)
-    { 342, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 15, "fileinfotoarray" },   // arguments not filled in yet
+    { 342, KK_FUNC,      0x00000008, 0x00000000, 0x00000101, 15, "fileinfotoarray" },   // (8; opt 0)
     { 343, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 11, "fileitemize" },       // (8)
     { 344, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "fileitempath" },      // (8)
-    { 345, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "filelocate" },        // arguments not filled in yet
+    { 345, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 10, "filelocate" },        // (8)
     { 346, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 11, "filemapname" },       // (8, 8)
     { 347, KK_FUNC,      0x00000088, 0x00000000, 0x00000003,  8, "filemove" },          // (8, 8, 0)
     { 348, KK_FUNC,      0x00008088, 0x00000000, 0x00000004, 12, "filemoveattr" },      // (8, 8, 0, 8)
-    { 349, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "filenameeval1" },     // arguments not filled in yet
-    { 350, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "filenameeval2" },     // arguments not filled in yet
+    { 349, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 13, "filenameeval1" },     // (8, 8)
+    { 350, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 13, "filenameeval2" },     // (8, 8)
     { 351, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "filenamelong" },      // (8)
     { 352, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 13, "filenameshort" },     // (8)
     { 353, KK_FUNC,      0x00000088, 0x00000000, 0x00000202,  8, "fileopen" },          // (8, 8; opt 0, 0)
-    { 354, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "filepath" },          // arguments not filled in yet
+    { 354, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  8, "filepath" },          // (8)
     { 355, KK_FUNC,      0x00000018, 0x00000000, 0x00000002,  7, "fileput" },           // (8, 1)
     { 356, KK_FUNC,      0x00000058, 0x00000000, 0x00000002,  8, "fileputw" },          // (8, 5)
     { 357, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  8, "fileread" },          // (0)
     { 358, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 10, "filerename" },        // (8, 8)
-    { 359, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "fileroot" },          // arguments not filled in yet
-    { 360, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "filesize" },          // arguments not filled in yet
-    { 361, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "filesizeex" },        // arguments not filled in yet
-    { 362, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "filetimecode" },      // arguments not filled in yet
+    { 359, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  8, "fileroot" },          // (8)
+    { 360, KK_FUNC,      0x00000008, 0x00000000, 0x00000101,  8, "filesize" },          // (8; opt 0)
+    { 361, KK_FUNC,      0x00000008, 0x00000000, 0x00000101, 10, "filesizeex" },        // (8; opt 0)
+    { 362, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "filetimecode" },      // (8)
     { 363, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 11, "filetimeget" },       // (8)
-    { 364, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "filetimegetex" },     // arguments not filled in yet
-    { 365, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "filetimeset" },       // arguments not filled in yet
-    { 366, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "filetimesetex" },     // arguments not filled in yet
-    { 367, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "filetimetouch" },     // arguments not filled in yet
-    { 368, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "fileverinfo" },       // arguments not filled in yet
+    { 364, KK_FUNC,      0x00000008, 0x00000000, 0x00000002, 13, "filetimegetex" },     // (8, 0)
+    { 365, KK_FUNC,      0x00000088, 0x00000000, 0x00000002, 11, "filetimeset" },       // (8, 8)
+    { 366, KK_FUNC,      0x00000088, 0x00000000, 0x00000003, 13, "filetimesetex" },     // (8, 8, 0)
+    { 367, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 13, "filetimetouch" },     // (8)
+    { 368, KK_FUNC,      0x00000888, 0x00000000, 0x00000003, 11, "fileverinfo" },       // (8, 8, 8)
     { 369, KK_FUNC,      0x00000080, 0x00000000, 0x00000002,  9, "filewrite" },         // (0, 8)
-    { 370, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "fileymdhms" },        // arguments not filled in yet
-    { 371, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "findwindow" },        // arguments not filled in yet
+    { 370, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 10, "fileymdhms" },        // (8)
+    { 371, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 10, "findwindow" },        // (7)
     { 372, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  5, "floor" },             // (2)
     { 373, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  3, "for" },
     { 374, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  7, "foreach" },
@@ -451,12 +429,12 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 378, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  5, "gosub" },
     { 379, KK_COMMAND,   0x00000000, 0x00000000, 0x00000000,  4, "goto" },
     // ---- "i" ----
-    { 380, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "iconarrange" },       // arguments not filled in yet
-    { 381, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "iconextract" },       // arguments not filled in yet
-    { 382, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "iconinfo" },          // arguments not filled in yet
-    { 383, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "iconreplace" },       // arguments not filled in yet
+    { 380, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "iconarrange" },       // ()
+    { 381, KK_FUNC,      0x00000088, 0x00000000, 0x00000003, 11, "iconextract" },       // (8, 8, 0)
+    { 382, KK_FUNC,      0x00000008, 0x00000000, 0x00000002,  8, "iconinfo" },          // (8, 0)
+    { 383, KK_FUNC,      0x00000088, 0x00000000, 0x00000102, 11, "iconreplace" },       // (8, 8; opt 0)
     { 384, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  2, "if" },
-    { 385, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "ignoreinput" },       // arguments not filled in yet
+    { 385, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 11, "ignoreinput" },       // (0)
     { 386, KK_FUNC,      0x00000077, 0x00000000, 0x00000002,  9, "inidelete" },         // (7, 7)
     { 387, KK_FUNC,      0x00000777, 0x00000000, 0x00000003, 12, "inideletepvt" },      // (7, 7, 7)
     { 388, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 10, "iniitemize" },        // (7)
@@ -465,7 +443,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 391, KK_FUNC,      0x00007777, 0x00000000, 0x00000004, 10, "inireadpvt" },        // (7, 7, 7, 7)
     { 392, KK_FUNC,      0x00000777, 0x00000000, 0x00000003,  8, "iniwrite" },          // (7, 7, 7)
     { 393, KK_FUNC,      0x00007777, 0x00000000, 0x00000004, 11, "iniwritepvt" },       // (7, 7, 7, 7)
-    { 394, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "installfile" },       // arguments not filled in yet
+    { 394, KK_FUNC,      0x00000888, 0x00000000, 0x00000005, 11, "installfile" },       // (8, 8, 8, 0, 0)
     { 395, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  3, "int" },               // (0)
     { 396, KK_FUNC,      0x00011110, 0x00000000, 0x00000401, 10, "intcontrol" },        // (0; opt 1, 1, 1, 1)
     { 397, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001,  9, "isdefined" },         // variable-name function
@@ -482,7 +460,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 408, KK_FUNC,      0x00000666, 0x00000000, 0x00000004, 14, "itemlocatewild" },    // (6, 6, 6, 0)
     { 409, KK_FUNC,      0x00000660, 0x00000000, 0x00000003, 10, "itemremove" },        // (0, 6, 6)
     { 410, KK_FUNC,      0x00006606, 0x00000000, 0x00000004, 11, "itemreplace" },       // (6, 0, 6, 6)
-    { 411, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "itemselect" },        // arguments not filled in yet
+    { 411, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000003, 10, "itemselect" },        // (15, 15, 15)
     { 412, KK_FUNC,      0x00000066, 0x00000000, 0x00000002,  8, "itemsort" },          // (6, 6)
     { 413, KK_FUNC,      0x00000011, 0x00000000, 0x00000002, 10, "itemsortnc" },        // (1, 1)
     // ---- "k" ----
@@ -500,7 +478,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 420, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "loge" },              // (2)
     // ---- "m" ----
     { 421, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF,  3, "max" },               // reads its own argument list
-    { 422, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "message" },           // arguments not filled in yet
+    { 422, KK_FUNC,      0x000000FF, 0x00000000, 0x00000002,  7, "message" },           // (15, 15)
     { 423, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF,  3, "min" },               // reads its own argument list
     { 424, KK_BINOP,     0x00000000, 0x00000000, 0x00000000,  3, "mod" },
     { 425, KK_FUNC,      0x00000000, 0x00000000, 0x00000002, 10, "mouseclick" },        // (0, 0)
@@ -509,22 +487,22 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 428, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  9, "mouseinfo" },         // (0)
     { 429, KK_FUNC,      0x00007700, 0x00000000, 0x00000004,  9, "mousemove" },         // (0, 0, 7, 7)
     { 430, KK_FUNC,      0x000F0777, 0x00000000, 0x00000005,  9, "mouseplay" },         // (7, 7, 7, 0, 15)
-    { 431, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "msgtextget" },        // arguments not filled in yet
+    { 431, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 10, "msgtextget" },        // (7)
     // ---- "n" ----
-    { 432, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "netinfo" },           // arguments not filled in yet
+    { 432, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  7, "netinfo" },           // (0)
     { 433, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  4, "next" },
     { 434, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  8, "num2char" },          // (0)
     // ---- "o" ----
     { 435, KK_FUNC,      0x0000000F, 0x00000000, 0x00000002, 12, "objectaccess" },      // (15, 0)
     { 436, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 11, "objectclose" },       // (15)
-    { 437, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "objectclrnew" },      // arguments not filled in yet
-    { 438, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 15, "objectclroption" },   // arguments not filled in yet
-    { 439, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "objectclrtype" },     // arguments not filled in yet
+    { 437, KK_FUNC,      0xFFFFFFF7, 0xFFFFFFFF, 0x00000F01, 12, "objectclrnew" },      // (7; opt 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15)
+    { 438, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 15, "objectclroption" },   // (7, 7)
+    { 439, KK_FUNC,      0x000000F7, 0x00000000, 0x00000101, 13, "objectclrtype" },     // (7; opt 15)
     { 440, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 21, "objectcollectionclose" },  // (15)
     { 441, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 20, "objectcollectionnext" },  // (15)
     { 442, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 20, "objectcollectionopen" },  // (15)
     { 443, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 18, "objectconstantsget" },  // (15)
-    { 444, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 18, "objectconsttoarray" },  // arguments not filled in yet
+    { 444, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001, 18, "objectconsttoarray" },  // (15)
     { 445, KK_FUNC,      0x000000FF, 0x00000000, 0x00000101, 12, "objectcreate" },      // (15; opt 15)
     { 446, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000003, 14, "objecteventadd" },    // (15, 15, 15)
     { 447, KK_FUNC,      0x000000FF, 0x00000000, 0x00000002, 17, "objecteventremove" },  // (15, 15)
@@ -534,7 +512,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 451, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001, 13, "objecttypeget" },     // variable-name function
     // ---- "p" ----
     { 452, KK_FUNC,      0x00000006, 0x00000000, 0x00000001,  9, "parsedata" },         // (6)
-    { 453, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  5, "pause" },             // arguments not filled in yet
+    { 453, KK_FUNC,      0x000000FF, 0x00000000, 0x00000002,  5, "pause" },             // (15, 15)
     { 454, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 15, "pipeclientclose" },   // (0)
     { 455, KK_FUNC,      0x00000001, 0x00000000, 0x00000002, 14, "pipeclientopen" },    // (1, 0)
     { 456, KK_FUNC,      0x00000010, 0x00000000, 0x00000003, 22, "pipeclientsendrecvdata" },  // (0, 1, 0)
@@ -543,9 +521,9 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 459, KK_FUNC,      0x00000001, 0x00000000, 0x00000002, 16, "pipeservercreate" },  // (1, 0)
     { 460, KK_FUNC,      0x00000000, 0x00000000, 0x00000002, 14, "pipeserverread" },    // (0, 0)
     { 461, KK_FUNC,      0x00000010, 0x00000000, 0x00000002, 15, "pipeserverwrite" },   // (0, 1)
-    { 462, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "playmedia" },         // arguments not filled in yet
-    { 463, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "playmidi" },          // arguments not filled in yet
-    { 464, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "playwaveform" },      // arguments not filled in yet
+    { 462, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  9, "playmedia" },         // (7)
+    { 463, KK_FUNC,      0x00000008, 0x00000000, 0x00000002,  8, "playmidi" },          // (8, 0)
+    { 464, KK_FUNC,      0x00000008, 0x00000000, 0x00000002, 12, "playwaveform" },      // (8, 0)
     { 465, KK_FUNC,      0x0000F088, 0x00000000, 0x00000004,  5, "print" },             // (8, 8, 0, 15)
     { 466, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001,  9, "ptrglobal" },         // variable-name function
     { 467, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001, 15, "ptrglobaldefine" },   // variable-name function
@@ -605,20 +583,20 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 519, KK_FUNC,      0x00000777, 0x00000000, 0x00000003, 13, "sendkeyschild" },     // (7, 7, 7)
     { 520, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 10, "sendkeysto" },        // (7, 7)
     { 521, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 11, "sendmenusto" },       // (7, 7)
-    { 522, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "sendmenustoex" },     // arguments not filled in yet
-    { 523, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "sendmessagea" },      // arguments not filled in yet
-    { 524, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "sendmessagew" },      // arguments not filled in yet
+    { 522, KK_FUNC,      0x00000777, 0x00000000, 0x00000102, 13, "sendmenustoex" },     // (7, 7; opt 7)
+    { 523, KK_FUNC,      0x0000F007, 0x00000000, 0x00000004, 12, "sendmessagea" },      // (7, 0, 0, 15)
+    { 524, KK_FUNC,      0x0000F007, 0x00000000, 0x00000004, 12, "sendmessagew" },      // (7, 0, 0, 15)
     { 525, KK_FUNC,      0x00080888, 0x00000000, 0x00000005, 12, "shellexecute" },      // (8, 8, 8, 0, 8)
-    { 526, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "shortcutdir" },       // arguments not filled in yet
-    { 527, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "shortcutedit" },      // arguments not filled in yet
-    { 528, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "shortcutextra" },     // arguments not filled in yet
-    { 529, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "shortcutinfo" },      // arguments not filled in yet
-    { 530, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "shortcutmake" },      // arguments not filled in yet
+    { 526, KK_FUNC,      0x00000007, 0x00000000, 0x00000201, 11, "shortcutdir" },       // (7; opt 0, 0)
+    { 527, KK_FUNC,      0x00008888, 0x00000000, 0x00000105, 12, "shortcutedit" },      // (8, 8, 8, 8, 0; opt 0)
+    { 528, KK_FUNC,      0x00008778, 0x00000000, 0x00000105, 13, "shortcutextra" },     // (8, 7, 7, 8, 0; opt 0)
+    { 529, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 12, "shortcutinfo" },      // (8)
+    { 530, KK_FUNC,      0x00008888, 0x00000000, 0x00000105, 12, "shortcutmake" },      // (8, 8, 8, 8, 0; opt 0)
     { 531, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  3, "sin" },               // (2)
     { 532, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "sinh" },              // (2)
-    { 533, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "snapshot" },          // arguments not filled in yet
-    { 534, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  6, "sounds" },            // arguments not filled in yet
-    { 535, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "soundvolume" },       // arguments not filled in yet
+    { 533, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  8, "snapshot" },          // (0)
+    { 534, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  6, "sounds" },            // (0)
+    { 535, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 11, "soundvolume" },       // (0)
     { 536, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "sqrt" },              // (2)
     { 537, KK_FUNC,      0x00000006, 0x00000000, 0x00000002, 12, "strbytecount" },      // (6, 0)
     { 538, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF,  6, "strcat" },            // reads its own argument list
@@ -650,15 +628,15 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 564, KK_FUNC,      0x00000007, 0x00000000, 0x00000002, 11, "strtypeinfo" },       // (7, 0)
     { 565, KK_FUNC,      0x00000008, 0x00000000, 0x00000001,  8, "strupper" },          // (8)
     { 566, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  6, "switch" },
-    { 567, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "sysparaminfo" },      // arguments not filled in yet
+    { 567, KK_FUNC,      0x000000F0, 0x00000000, 0x00000003, 12, "sysparaminfo" },      // (0, 15, 0)
     // ---- "t" ----
     { 568, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  3, "tan" },               // (2)
     { 569, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "tanh" },              // (2)
-    { 570, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "terminate" },         // arguments not filled in yet
-    { 571, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "terminateapp" },      // arguments not filled in yet
-    { 572, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "textbox" },           // arguments not filled in yet
-    { 573, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 11, "textboxsort" },       // arguments not filled in yet
-    { 574, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "textselect" },        // arguments not filled in yet
+    { 570, KK_FUNC,      0x00000770, 0x00000000, 0x00000003,  9, "terminate" },         // (0, 7, 7)
+    { 571, KK_FUNC,      0x00000008, 0x00000000, 0x00000101, 12, "terminateapp" },      // (8; opt 0)
+    { 572, KK_FUNC,      0x0000008F, 0x00000000, 0x00000002,  7, "textbox" },           // (15, 8)
+    { 573, KK_FUNC,      0x0000008F, 0x00000000, 0x00000002, 11, "textboxsort" },       // (15, 8)
+    { 574, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000003, 10, "textselect" },        // (15, 15, 15)
     { 575, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  4, "then" },
     { 576, KK_FUNC,      0x00000011, 0x00000000, 0x00000002,  7, "timeadd" },           // (1, 1)
     { 577, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  8, "timedate" },          // ()
@@ -673,23 +651,23 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 586, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "timeymdhms" },        // ()
     { 587, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  2, "to" },
     // ---- "u" ----
-    { 588, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 17, "uacelevationlevel" },  // arguments not filled in yet
-    { 589, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 16, "uacexeprompttest" },  // arguments not filled in yet
-    { 590, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 19, "uacmanifestsettings" },  // arguments not filled in yet
-    { 591, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 21, "uacprotecteddirectory" },  // arguments not filled in yet
+    { 588, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 17, "uacelevationlevel" },  // ()
+    { 589, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 16, "uacexeprompttest" },  // (8)
+    { 590, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 19, "uacmanifestsettings" },  // (0)
+    { 591, KK_FUNC,      0x00000008, 0x00000000, 0x00000001, 21, "uacprotecteddirectory" },  // (8)
     // ---- "v" ----
     { 592, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001,  7, "vartype" },           // variable-name function
-    { 593, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "version" },           // arguments not filled in yet
-    { 594, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "versiondll" },        // arguments not filled in yet
+    { 593, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "version" },           // ()
+    { 594, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "versiondll" },        // ()
     // ---- "w" ----
     { 595, KK_FUNC,      0x00077777, 0x00000000, 0x00000005, 10, "waitforkey" },        // (7, 7, 7, 7, 7)
     { 596, KK_FUNC,      0x00000027, 0x00000000, 0x00000002, 12, "waitforkeyex" },      // (7, 2)
-    { 597, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "wallpaper" },         // arguments not filled in yet
+    { 597, KK_FUNC,      0x00000008, 0x00000000, 0x00000002,  9, "wallpaper" },         // (8, 0)
     { 598, KK_STATEMENT, 0x00000000, 0x00000000, 0x00000000,  5, "while" },
     { 599, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 11, "winactivate" },       // (7)
     { 600, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 13, "winactivchild" },     // (7, 7)
     { 601, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 14, "winactivechild" },    // (7, 7)
-    { 602, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "winarrange" },        // arguments not filled in yet
+    { 602, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 10, "winarrange" },        // (0)
     { 603, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  8, "winclose" },          // (7)
     { 604, KK_FUNC,      0x00000000, 0x00000000, 0x000000FF, 11, "winclosenot" },       // reads its own argument list
     { 605, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  9, "winconfig" },         // ()
@@ -698,7 +676,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 608, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  8, "winexist" },          // (7)
     { 609, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 13, "winexistchild" },     // (7, 7)
     { 610, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "wingetactive" },      // ()
-    { 611, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "winhelp" },           // arguments not filled in yet
+    { 611, KK_FUNC,      0x00000778, 0x00000000, 0x00000003,  7, "winhelp" },           // (8, 7, 7)
     { 612, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  7, "winhide" },           // (7)
     { 613, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 10, "winiconize" },        // (7)
     { 614, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  8, "winidget" },          // (7)
@@ -710,15 +688,15 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 620, KK_FUNC,      0x00000000, 0x00000000, 0x00000003, 13, "winitemprocid" },     // (0, 0, 0)
     { 621, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 10, "winmetrics" },        // (0)
     { 622, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  7, "winname" },           // ()
-    { 623, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "winparmget" },        // arguments not filled in yet
-    { 624, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "winparmset" },        // arguments not filled in yet
+    { 623, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 10, "winparmget" },        // (0)
+    { 624, KK_FUNC,      0x00000070, 0x00000000, 0x00000003, 10, "winparmset" },        // (0, 7, 0)
     { 625, KK_FUNC,      0x00070000, 0x00000000, 0x00000005,  8, "winplace" },          // (0, 0, 0, 0, 7)
-    { 626, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 13, "winplacechild" },     // arguments not filled in yet
+    { 626, KK_FUNC,      0x00770000, 0x00000000, 0x00000006, 13, "winplacechild" },     // (0, 0, 0, 0, 7, 7)
     { 627, KK_FUNC,      0x00000070, 0x00000000, 0x00000002, 11, "winplaceget" },       // (0, 7)
     { 628, KK_FUNC,      0x00000770, 0x00000000, 0x00000003, 11, "winplaceset" },       // (0, 7, 7)
     { 629, KK_FUNC,      0x00000007, 0x00000000, 0x00000001, 11, "winposition" },       // (7)
-    { 630, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 16, "winpositionchild" },  // arguments not filled in yet
-    { 631, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 12, "winresources" },      // arguments not filled in yet
+    { 630, KK_FUNC,      0x00000077, 0x00000000, 0x00000002, 16, "winpositionchild" },  // (7, 7)
+    { 631, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 12, "winresources" },      // (0)
     { 632, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  7, "winshow" },           // (7)
     { 633, KK_FUNC,      0x00000007, 0x00000000, 0x00000001,  8, "winstate" },          // (7)
     { 634, KK_FUNC,      0x00000000, 0x00000000, 0x00000000, 10, "winsysinfo" },        // ()

@@ -93,7 +93,7 @@ int DirectiveError(Context *c, unsigned code) {
 
 }  // namespace
 
-int RunMainLoop(Context *c) {
+int RunMainLoop(Context *c, VorelValue *returned) {
     int result = 0;
     VorelValue result_;
     ValueClear(result_);
@@ -187,6 +187,11 @@ int RunMainLoop(Context *c) {
         int outcome = 1;
         if (!lineError) {
             outcome = ExecuteStatement(c, result_, line, stmt, subst == 2);
+            if (outcome < 0 && returned && !c->error) {
+                ValueRelease(c, *returned);
+                *returned = result_;
+                ValueClear(result_);
+            }
             ValueRelease(c, result_);
         }
         outcome = StatementDriver(c, line, outcome);

@@ -9,7 +9,8 @@ namespace vorel {
 // text is exhausted.
 int ReadLine(Context *c);
 // Runs the script text loaded in the context; returns the run's result.
-int RunMainLoop(Context *c);
+// A `return` that ends it leaves its value in *returned when given.
+int RunMainLoop(Context *c, VorelValue *returned = nullptr);
 // Number of the source line that starts at script position `pos`.
 int LineNumberAt(Context *c, uint32_t pos);
 

@@ -784,6 +784,7 @@ int Execute(Context *c, VorelValue &result, char *stmt, char *line, bool substit
 
 int ExecuteStatement(Context *c, VorelValue &result, char *line, char *stmt, bool substituted) {
     c->condFlag = 0;
+    c->assignName[0] = 0;
     return Execute(c, result, stmt, line, substituted);
 }
 
@@ -826,6 +827,24 @@ bool LabelJump(Context *c, const char *label) {
     return false;
 }
 
+bool PushFrame(Context *c, uint16_t kind, uint8_t state, uint32_t resume) { return Push(c, kind, state, resume); }
+void CutFrames(Context *c, uint16_t depth) { CutTo(c, depth); }
+
+bool PushGosubFrame(Context *c, uint32_t resume) {
+    uint16_t kind = c->heldIf == 0 ? kFrameGosubFalse : c->heldIf == 1 ? kFrameGosubTrue : kFrameGosubNone;
+    if (!Push(c, kind, FS_RUNNING, resume)) return false;
+    c->heldIf = -1;
+    return true;
+}
+
+void PopFrame(Context *c) {
+    if (!c->structDepth) return;
+    uint8_t breakable = Top(c).savedBreakable;
+    bool gosub = IsGosubKind(Top(c).kind);
+    Pop(c);
+    if (gosub) c->inBreakable = breakable;
+}
+
 void ClearJumpCache(Context *c) { memset(c->jumpCache, 0, sizeof c->jumpCache); }
 
 void ResetStatements(Context *c) {
@@ -837,27 +856,6 @@ void ResetStatements(Context *c) {
     c->condFlag = 0;
     c->skipping = 0;
     ClearJumpCache(c);
-}
-
-int StatementDriver(Context *c, const char *line, int outcome) {
-    unsigned code = c->error;
-    c->savedError = (uint16_t)code;
-    if (!code) return outcome;
-    if (code >= 9000) {
-        c->finalError = (int32_t)code;
-        c->error = 0;
-        return 0;
-    }
-    strncpy(c->lineText, line, sizeof c->lineText - 1);
-    c->lineText[sizeof c->lineText - 1] = 0;
-    int goOn = ReportError(c, code);
-    if (!goOn) {
-        c->finalError = (int32_t)code;
-        c->error = 0;
-        return 0;
-    }
-    c->error = 0;
-    return 1;
 }
 
 }  // namespace vorel

@@ -25,6 +25,16 @@ void ResetStatements(Context *c);
 // Forgets every remembered jump (a script buffer was released).
 void ClearJumpCache(Context *c);
 
+// Opens a structure frame (3353 when 100 are open); cuts the stack back to
+// `depth` frames without restoring anything.
+bool PushFrame(Context *c, uint16_t kind, uint8_t state, uint32_t resume);
+void CutFrames(Context *c, uint16_t depth);
+
+// Pushes a GoSub frame returning to `resume` (3353 when the stack is full),
+// and pops the top frame again.
+bool PushGosubFrame(Context *c, uint32_t resume);
+void PopFrame(Context *c);
+
 // Searches the current script buffer for `:label` and sets c->readPos to
 // its line; 3033 when it is missing.
 bool LabelJump(Context *c, const char *label);

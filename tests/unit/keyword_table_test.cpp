@@ -143,6 +143,19 @@ TEST(KeywordTable, ArgumentCountWords) {
         {"intcontrol", 0x401, 0x11110},
         {"clipget", 0x000, 0x0},
         {"strinsert", 0x302, 0x00555},
+        {"fileexist", 0x001, 0x8},
+        {"dirsize", 0x102, 0x08},
+        {"filetimesetex", 0x003, 0x088},
+        {"asktextbox", 0x104, 0x0FFF},
+        {"askitemlist", 0x105, 0x0FFF},
+        {"display", 0x003, 0xFF0},
+        {"winplacechild", 0x006, 0x770000},
+        {"winpositionchild", 0x002, 0x77},
+        {"createobject", 0x101, 0xFF},
+        {"objectclrnew", 0xF01, 0xFFFFFFF7},
+        {"terminate", 0x003, 0x770},
+        {"clipput", 0x001, 0x7},
+        {"about", 0x000, 0x0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(keyword(c.name).count, c.count) << c.name;
@@ -153,8 +166,18 @@ TEST(KeywordTable, ArgumentCountWords) {
         EXPECT_EQ(keywordRequiredArgs(keyword(name).count), kSelfParsing) << name;
     for (const VorelKeyword &k : kKeywords) {
         if (k.kind != KK_FUNC || keywordRequiredArgs(k.count) == kSelfParsing) continue;
-        EXPECT_LE(keywordRequiredArgs(k.count) + keywordOptionalArgs(k.count), 16u) << entryName(k);
+        uint32_t args = keywordRequiredArgs(k.count) + keywordOptionalArgs(k.count);
+        EXPECT_LE(args, 16u) << entryName(k);
         EXPECT_EQ(k.count >> 16, 0u) << entryName(k);
+        // Every argument has a known type code; positions past the last argument are 0.
+        uint64_t mask = (uint64_t)k.maskHigh << 32 | k.maskLow;
+        for (uint32_t i = 0; i < 16; ++i) {
+            uint32_t code = (mask >> (4 * i)) & 0xF;
+            if (i >= args) EXPECT_EQ(code, 0u) << entryName(k) << " argument " << i + 1;
+            else EXPECT_TRUE(code <= KA_PATH || code == KA_ANY) << entryName(k) << " argument " << i + 1;
+        }
+        // Only ObjectClrNew has type codes other than integer past argument 8.
+        EXPECT_EQ(k.maskHigh != 0, entryName(k) == "objectclrnew") << entryName(k);
     }
 }
 

@@ -1,0 +1,267 @@
+// Calling a user-defined function or subroutine: everything the caller was
+// doing is saved, the routine runs its body with the main loop, and every
+// piece of state is restored on every way out.
+#include "errors.h"
+#include "heap.h"
+#include "msgids.h"
+#include "routines.h"
+#include "runloop.h"
+#include "statement.h"
+#include "values.h"
+#include "variables.h"
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace vorel {
+
+namespace {
+
+// What a call saves of its caller. Kept off the stack: calls nest a hundred
+// deep and the line buffers are large.
+struct CallerState {
+    const uint8_t *script;
+    uint32_t scriptLen, scriptBase, readPos, lineStart;
+    HGLOBAL scriptHandle;
+    char line[kLineBuf];
+    char tokText[kLineBuf];
+    ptrdiff_t cursor, tokStart;  // offsets into line
+    bool cursorInLine, tokStartInLine;
+    char *cursorPtr, *tokStartPtr;
+    uint8_t tokClass, prevClass, addrPending;
+    int16_t tokId, prevId;
+    uint16_t tokSlot;
+    uint16_t runningUdf, curFrame;
+    int8_t heldIf, errorHandlerMode, cancelHandlerMode;
+    char errorHandlerName[kNameMax + 2], cancelHandlerName[kNameMax + 2];
+    uint8_t inBreakable, skipping;
+    int32_t finalError;
+    char assignName[kNameMax + 2];
+};
+
+void SaveCaller(Context *c, CallerState &s) {
+    s.script = c->script;
+    s.scriptLen = c->scriptLen;
+    s.scriptBase = c->scriptBase;
+    s.readPos = c->readPos;
+    s.lineStart = c->lineStart;
+    memcpy(s.line, c->line, sizeof s.line);
+    memcpy(s.tokText, c->tokText, sizeof s.tokText);
+    s.cursorInLine = c->cursor >= c->line && c->cursor < c->line + kLineBuf;
+    s.tokStartInLine = c->tokStart >= c->line && c->tokStart < c->line + kLineBuf;
+    s.cursor = c->cursor - c->line;
+    s.tokStart = c->tokStart - c->line;
+    s.cursorPtr = c->cursor;
+    s.tokStartPtr = c->tokStart;
+    s.tokClass = c->tokClass;
+    s.prevClass = c->prevClass;
+    s.addrPending = c->addrPending;
+    s.tokId = c->tokId;
+    s.prevId = c->prevId;
+    s.tokSlot = c->tokSlot;
+    s.runningUdf = c->runningUdf;
+    s.curFrame = c->curFrame;
+    s.heldIf = c->heldIf;
+    s.errorHandlerMode = c->errorHandlerMode;
+    s.cancelHandlerMode = c->cancelHandlerMode;
+    memcpy(s.errorHandlerName, c->errorHandlerName, sizeof s.errorHandlerName);
+    memcpy(s.cancelHandlerName, c->cancelHandlerName, sizeof s.cancelHandlerName);
+    s.inBreakable = c->inBreakable;
+    s.skipping = c->skipping;
+    s.finalError = c->finalError;
+    memcpy(s.assignName, c->assignName, sizeof s.assignName);
+}
+
+void RestoreCaller(Context *c, const CallerState &s) {
+    c->script = s.script;
+    c->scriptLen = s.scriptLen;
+    c->scriptBase = s.scriptBase;
+    c->readPos = s.readPos;
+    c->lineStart = s.lineStart;
+    memcpy(c->line, s.line, sizeof s.line);
+    memcpy(c->tokText, s.tokText, sizeof s.tokText);
+    c->cursor = s.cursorInLine ? c->line + s.cursor : s.cursorPtr;
+    c->tokStart = s.tokStartInLine ? c->line + s.tokStart : s.tokStartPtr;
+    c->tokClass = s.tokClass;
+    c->prevClass = s.prevClass;
+    c->addrPending = s.addrPending;
+    c->tokId = s.tokId;
+    c->prevId = s.prevId;
+    c->tokSlot = s.tokSlot;
+    c->runningUdf = s.runningUdf;
+    c->curFrame = s.curFrame;
+    c->heldIf = s.heldIf;
+    c->errorHandlerMode = s.errorHandlerMode;
+    c->cancelHandlerMode = s.cancelHandlerMode;
+    memcpy(c->errorHandlerName, s.errorHandlerName, sizeof s.errorHandlerName);
+    memcpy(c->cancelHandlerName, s.cancelHandlerName, sizeof s.cancelHandlerName);
+    c->inBreakable = s.inBreakable;
+    c->skipping = s.skipping;
+    c->finalError = s.finalError;
+    memcpy(c->assignName, s.assignName, sizeof s.assignName);
+}
+
+// Makes a new, empty variable table for a function in frame `n`.
+bool OpenTable(Context *c, uint16_t n, uint16_t capacity) {
+    VarFrame &f = c->frames[n];
+    f.handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)capacity * sizeof(VorelVarRecord));
+    f.vars = f.handle ? static_cast<VorelVarRecord *>(GlobalLock(f.handle)) : nullptr;
+    if (!f.vars) {
+        if (f.handle) GlobalFree(f.handle);
+        f = VarFrame{};
+        return false;
+    }
+    f.capacity = capacity;
+    f.used = 1;
+    f.bindCounter = ++c->bindCounter;
+    f.bindTick = GetTickCount();
+    return true;
+}
+
+// Frees every variable of frame `n` and the table itself.
+void CloseTable(Context *c, uint16_t n) {
+    VarFrame &f = c->frames[n];
+    if (!f.vars) return;
+    uint16_t back = c->curFrame;
+    c->curFrame = n;
+    for (uint16_t s = f.used; s-- > 1;)
+        if (f.vars[s].v.kind) DropSlot(c, s);
+    c->curFrame = back;
+    GlobalUnlock(f.handle);
+    GlobalFree(f.handle);
+    f = VarFrame{};
+}
+
+// The name a parameter gets in the current table (locals carry the frame
+// prefix, as the tokenizer writes them).
+void ParameterName(Context *c, const char *param, char *out, size_t size) {
+    if (c->curFrame > 0) snprintf(out, size, "?%02x__%s", c->curFrame & 0xFF, param);
+    else snprintf(out, size, "%s", param);
+}
+
+}  // namespace
+
+int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int argc, int callKind) {
+    if (!c->udfs || index < 0 || index >= c->udfCount) {
+        SetError(c, msg::UdfNotFound);
+        return 0;
+    }
+    UdfEntry &u = c->udfs[index];
+    if (!u.body) {
+        SetError(c, msg::UdfProcessingError);
+        return 0;
+    }
+    bool function = !u.isSubroutine;
+    if (function && c->funcDepth + 1 >= kVarFrames) {
+        SetError(c, msg::UdfAllocFailed);
+        return 0;
+    }
+    std::unique_ptr<CallerState> saved(new (std::nothrow) CallerState);
+    if (!saved) {
+        SetError(c, msg::UdfAllocFailed);
+        return 0;
+    }
+    SaveCaller(c, *saved);
+    uint16_t depth = c->structDepth;
+    if (!PushFrame(c, kFrameRoutine, FS_RUNNING, (uint32_t)callKind)) return 0;
+    {
+        StructFrame &f = c->structs[c->structDepth - 1];
+        if (callKind == kCallHandler) f.linePos = 0;
+        f.slotB = (uint16_t)index;
+    }
+    c->inBreakable = 0;
+    ++c->routineDepth;
+
+    auto unwind = [&](unsigned err) {
+        RestoreCaller(c, *saved);
+        CutFrames(c, depth);
+        c->inBreakable = saved->inBreakable;
+        --c->routineDepth;
+        c->error = (uint16_t)err;
+    };
+
+    uint16_t newFrame = 0;
+    if (function) {
+        newFrame = (uint16_t)(c->funcDepth + 1);
+        uint16_t capacity = c->frames[c->curFrame].capacity;
+        if (!OpenTable(c, newFrame, capacity)) {
+            unwind(msg::UdfAllocFailed);
+            return 0;
+        }
+        ++c->funcDepth;
+    }
+    auto closeTable = [&] {
+        if (function) {
+            CloseTable(c, newFrame);
+            --c->funcDepth;
+        }
+    };
+
+    c->runningUdf = (uint16_t)index;
+    c->stmtClass = 13;
+    c->condFlag = 1;
+    c->cancelHandlerMode = -1;
+    c->errorHandlerMode = 0;
+    c->errorHandlerName[0] = c->cancelHandlerName[0] = 0;
+    if (function) c->curFrame = newFrame;
+
+    // The arguments become the parameters, in order.
+    for (int i = 0; i < argc && i < u.paramCount; ++i) {
+        char name[kNameMax + 8];
+        ParameterName(c, u.params[i], name, sizeof name);
+        uint16_t s = CreateVar(c, name, false);
+        if (s == kNoSlot || !AssignVar(c, s, args[i + 1])) {
+            unsigned err = c->error ? c->error : msg::OutOfVariableMemory;
+            c->curFrame = saved->curFrame;
+            closeTable();
+            unwind(err);
+            return 0;
+        }
+    }
+
+    uint8_t *body = static_cast<uint8_t *>(GlobalLock(u.body));
+    if (!body) {
+        c->curFrame = saved->curFrame;
+        closeTable();
+        unwind(msg::UdfLockFailed);
+        return 0;
+    }
+    c->script = body;
+    c->scriptLen = u.bodyLen;
+    c->scriptBase = u.bodyStart;
+    c->readPos = 0;
+    c->finalError = 0;
+    c->heldIf = -1;
+    VorelValue returned;
+    ValueClear(returned);
+    RunMainLoop(c, &returned);
+    GlobalUnlock(u.body);
+    int32_t ended = c->finalError;
+    bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameRoutine && c->structs[depth].slotA;
+
+    // The value may not point into the table about to go.
+    returned.srcVar = returned.srcFrame = 0xFFFF;
+    c->curFrame = saved->curFrame;
+    closeTable();
+    int32_t realBefore = c->realCode;
+    unwind(0);
+    ValueRelease(c, result);
+    if (gotReturn) {
+        result = returned;
+    } else {
+        ValueRelease(c, returned);
+        ValueSetInt(c, result, 0);
+    }
+    if (!ended) return 1;
+    if (ended == (int32_t)msg::CodeExit || ended == (int32_t)msg::UserCancel) {
+        c->error = (uint16_t)ended;
+        return 0;
+    }
+    // Already reported inside the routine: the caller stops without a second
+    // report, and the real code names what happened.
+    c->realCode = ended == (int32_t)msg::CodeRelayedUdf ? realBefore : ended;
+    c->error = msg::CodeRelayedUdf;
+    return 0;
+}
+
+}  // namespace vorel
