@@ -57,14 +57,10 @@ void RaiseUserError(Context *c, int severity, int code, const char *message) {
         return;
     }
     // Shown at once; the driver then stops, or goes on when the user chose to.
-    snprintf(c->lineText, sizeof c->lineText, "%s", message);
-    char text[300];
-    snprintf(text, sizeof text, "%d: %s", code, message);
-    AddExtraInfo(c, text);
-    int goOn = ReportError(c, sevCode);
+    bool continued = false;
+    ReportUserError(c, sevCode, code, c->userMessage, &continued);
     c->error = msg::CodeRelayedUserError;
-    c->lastError = (int32_t)sevCode;
-    c->pendingContinue = goOn ? 1 : 0;
+    c->pendingContinue = continued ? 1 : 0;
 }
 
 void ErrorEventFn(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {

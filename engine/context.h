@@ -214,6 +214,7 @@ struct Context {
     int32_t sounds;
     int32_t prettyDialogs;
     int32_t decimals;
+    uint8_t twoDigitYears;    // date-time strings with two-digit years (IntControl 41 with 0)
     UINT codePage;
     uint32_t randomSeed;
     HCURSOR waitCursor;

@@ -597,6 +597,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
             FailWith(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
             break;
         }
+        if (n == required + optional) break;  // nothing more may follow
         if (n > 0) {
             GetToken(c);  // past the ","
             if (Failed(c)) break;

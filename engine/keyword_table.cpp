@@ -174,7 +174,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 130, KK_BINOP,     0x00000000, 0x00000000, 0x00000000,  1, "^" },
     // ---- "a" ----
     { 131, KK_FUNC,      0x00000000, 0x00000000, 0x00000000,  5, "about" },             // ()
-    { 132, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  3, "abs" },               // (0)
+    { 132, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  3, "abs" },               // (15)
     { 133, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  4, "acos" },              // (2)
     { 134, KK_FUNC,      0x00000F08, 0x00000000, 0x00000201, 11, "addextender" },       // (8; opt 0, 15)
     { 135, KK_FUNC,      0x00000008, 0x00000000, 0x00000101,  8, "appexist" },          // (8; opt 0)
@@ -305,7 +305,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 257, KK_FUNC,      0x00000010, 0x00000000, 0x00000101,  5, "debug" },             // (0; opt 1)
     { 258, KK_FUNC,      0x00000011, 0x00000000, 0x00000002,  9, "debugdata" },         // (1, 1)
     { 259, KK_FUNC,      0x00000010, 0x00000000, 0x00000201, 10, "debugtrace" },        // (0; opt 1, 0)
-    { 260, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  8, "decimals" },          // (0)
+    { 260, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  8, "decimals" },          // (15)
     { 261, KK_FUNC,      0x00000002, 0x00000000, 0x00000001,  5, "delay" },             // (2)
     { 262, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  6, "dialog" },            // (15)
     { 263, KK_FUNC,      0x0000008F, 0x00000000, 0x00000002,  9, "dialogbox" },         // (15, 8)
@@ -444,7 +444,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 392, KK_FUNC,      0x00000777, 0x00000000, 0x00000003,  8, "iniwrite" },          // (7, 7, 7)
     { 393, KK_FUNC,      0x00007777, 0x00000000, 0x00000004, 11, "iniwritepvt" },       // (7, 7, 7, 7)
     { 394, KK_FUNC,      0x00000888, 0x00000000, 0x00000005, 11, "installfile" },       // (8, 8, 8, 0, 0)
-    { 395, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  3, "int" },               // (0)
+    { 395, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  3, "int" },               // (15)
     { 396, KK_FUNC,      0x00011110, 0x00000000, 0x00000401, 10, "intcontrol" },        // (0; opt 1, 1, 1, 1)
     { 397, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001,  9, "isdefined" },         // variable-name function
     { 398, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  7, "isfloat" },           // (15)
@@ -530,7 +530,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 468, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000001, 13, "ptrglobaltest" },     // variable-name function
     { 469, KK_NAMEFUNC,  0x00000000, 0x00000000, 0x00000002, 13, "ptrpersistent" },     // variable-name function
     // ---- "r" ----
-    { 470, KK_FUNC,      0x00000000, 0x00000000, 0x00000001,  6, "random" },            // (0)
+    { 470, KK_FUNC,      0x0000000F, 0x00000000, 0x00000001,  6, "random" },            // (15)
     { 471, KK_FUNC,      0x00000077, 0x00000000, 0x00000102,  6, "regapp" },            // (7, 7; opt 0)
     { 472, KK_FUNC,      0x00000000, 0x00000000, 0x00000001, 11, "regclosekey" },       // (0)
     { 473, KK_FUNC,      0x00000707, 0x00000000, 0x00000102, 10, "regconnect" },        // (7, 0; opt 7)

@@ -67,17 +67,31 @@ void PumpBetweenStatements(Context *c) {
     if (GetAsyncKeyState(VK_CANCEL) & 0x8000) CheckUserBreak(c);
 }
 
-void WaitWithPump(Context *c, DWORD ms) {
-    DWORD start = GetTickCount();
+void WaitWithPump64(Context *c, uint64_t ms) {
+    // The break keys raise no message in this thread's queue, so a wait
+    // wakes at least this often to read them.
+    constexpr uint64_t kBreakPollMs = 50;
+    uint64_t start = GetTickCount64();
     for (;;) {
-        DWORD elapsed = GetTickCount() - start;  // wrap-around safe
-        if (elapsed >= ms) break;
-        DWORD r = MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
-        if (r == WAIT_TIMEOUT) break;
-        PumpMessages(c, true);
         if (c->stopRequested) break;
+        uint64_t elapsed = GetTickCount64() - start;
+        uint64_t left = elapsed >= ms ? 0 : ms - elapsed;
+        DWORD slice = (DWORD)(left < kBreakPollMs ? left : kBreakPollMs);
+        if (c->pumpOff) {
+            // Nobody takes the messages off the queue, so waiting for them
+            // would wake at once every time.
+            if (slice) Sleep(slice);
+            CheckUserBreak(c);
+        } else if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT) == WAIT_OBJECT_0) {
+            PumpMessages(c, true);
+        } else {
+            CheckUserBreak(c);
+        }
+        if (!left) break;
     }
     Sleep(0);
 }
+
+void WaitWithPump(Context *c, DWORD ms) { WaitWithPump64(c, ms); }
 
 }  // namespace vorel

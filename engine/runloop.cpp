@@ -8,6 +8,9 @@
 #include "statement.h"
 #include "substitute.h"
 #include "values.h"
+#include "chars.h"
+#include "keyword_table.h"
+#include "tokenizer.h"
 #include <cstring>
 
 namespace vorel {
@@ -91,6 +94,17 @@ int DirectiveError(Context *c, unsigned code) {
     return 0;
 }
 
+// A line whose first word is no structure keyword, with no %substitution%
+// and no label that could change that.
+bool PlainSkippedLine(Context *c, const char *line) {
+    if (line[0] == ':' || strchr(line, '%')) return false;
+    uint8_t b = (uint8_t)line[0];
+    if (!(IsAlphaB(b) || b == '@' || b == '_')) return true;
+    int id, n;
+    if (!LookupKeyword(c, line, true, &id, &n)) return true;
+    return KeywordKind(id) != KK_STATEMENT;
+}
+
 }  // namespace
 
 int RunMainLoop(Context *c, VorelValue *returned) {
@@ -145,6 +159,24 @@ int RunMainLoop(Context *c, VorelValue *returned) {
         }
         int subst = 1;
         c->skipping = Skipping(c);
+        // Inside a block that does not run only structure words matter: a
+        // plain line is passed over without substitution or tokenizing.
+        if (c->skipping && !lineError && !(c->notifyMask & VOREL_NOTIFY_STATEMENT) && !c->debugStrings &&
+            PlainSkippedLine(c, line)) {
+            c->stmtClass = 2;
+            PumpBetweenStatements(c);
+            if (c->stopRequested) {
+                if (c->userBreak && c->showBreakMsg && !(c->breakOptions & 4)) {
+                    strcpy(c->lineText, line);
+                    ReportError(c, msg::TerminatedByUser);
+                    c->error = 0;
+                }
+                c->finalError = msg::TerminatedByUser;
+                return 0;
+            }
+            len = ReadLine(c);
+            continue;
+        }
         if (!lineError) {
             subst = Substitute(c, line);
             if (subst == 0) {

@@ -17,6 +17,68 @@ namespace {
 uint16_t g_index[257];
 volatile LONG g_indexBuilt = 0;
 
+// Word-mode lookup of the built-in table: in word mode a keyword matches only
+// a whole word, so the lower-cased word is looked up by its exact name in an
+// open-addressing hash (entry number + 1, 0 = empty).
+constexpr uint32_t kWordHashSize = 2048;
+uint16_t g_wordHash[kWordHashSize];
+// Entries that start like a word but hold other bytes (checked one by one).
+uint16_t g_oddWords[16];
+// g_wordShape[len] bit (first byte & 31): some keyword of that length starts
+// with such a byte. Most variable names fail this test at once.
+uint32_t g_wordShape[36];
+int g_oddWordCount = 0;
+
+inline bool IsAsciiWord(uint8_t b) {
+    return (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_' || b == '@';
+}
+
+inline uint32_t HashWord(const char *s, int n) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < n; ++i) h = (h ^ (uint8_t)s[i]) * 16777619u;
+    return h;
+}
+
+void BuildWordHash() {
+    for (int i = 0; i < kKeywordCount; ++i) {
+        const VorelKeyword &e = kKeywords[i];
+        uint8_t first = (uint8_t)e.name[0];
+        if (i == kw::placeholder || !(IsAsciiWord(first) && !(first >= '0' && first <= '9'))) continue;
+        bool plain = true;
+        for (int k = 0; k < e.nameLen; ++k) plain = plain && IsAsciiWord((uint8_t)e.name[k]);
+        if (!plain) {
+            if (g_oddWordCount < 16) g_oddWords[g_oddWordCount++] = (uint16_t)i;
+            continue;
+        }
+        g_wordShape[e.nameLen] |= 1u << (first & 31);
+        uint32_t h = HashWord(e.name, e.nameLen) & (kWordHashSize - 1);
+        while (g_wordHash[h]) h = (h + 1) & (kWordHashSize - 1);
+        g_wordHash[h] = (uint16_t)(i + 1);
+    }
+}
+
+// The built-in keyword that is exactly the word at p, or -1.
+int LookupWord(const char *p, int *len) {
+    char low[36];
+    int n = 0;
+    while (IsWordB((uint8_t)p[n])) {
+        if (n == 34) return -1;  // longer than any keyword
+        low[n] = (char)LowerB((uint8_t)p[n]);
+        ++n;
+    }
+    if (!(g_wordShape[n] & (1u << ((uint8_t)low[0] & 31)))) return -1;
+    uint32_t h = HashWord(low, n) & (kWordHashSize - 1);
+    while (uint16_t slot = g_wordHash[h]) {
+        const VorelKeyword &e = kKeywords[slot - 1];
+        if (e.nameLen == n && memcmp(e.name, low, (size_t)n) == 0) {
+            *len = n;
+            return slot - 1;
+        }
+        h = (h + 1) & (kWordHashSize - 1);
+    }
+    return -1;
+}
+
 inline bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
 
 // Compares a table name with the text at p (lower-casing the text).
@@ -91,6 +153,7 @@ void BuildKeywordIndex() {
         while (pos < kKeywordCount && (uint8_t)kKeywords[pos].name[0] < ch) ++pos;
         g_index[ch] = (uint16_t)(ch >= 128 ? kKeywordCount : pos);
     }
+    BuildWordHash();
     g_indexBuilt = 1;
 }
 
@@ -118,7 +181,19 @@ bool LookupKeyword(Context *c, const char *p, bool wordMode, int *id, int *len) 
     }
     uint8_t first = LowerB((uint8_t)p[0]);
     int best = -1, bestLen = 0;
-    if (first < 128 && MatchEntries(kKeywords, g_index[first], g_index[first + 1], p, wordMode, &best, &bestLen)) {
+    if (wordMode) {
+        best = LookupWord(p, &bestLen);
+        for (int i = 0; i < g_oddWordCount; ++i) {
+            int k = g_oddWords[i];
+            MatchEntries(kKeywords, k, k + 1, p, true, &best, &bestLen);
+        }
+        if (best >= 0) {
+            *id = best;
+            *len = bestLen;
+            return true;
+        }
+        bestLen = 0;
+    } else if (first < 128 && MatchEntries(kKeywords, g_index[first], g_index[first + 1], p, wordMode, &best, &bestLen)) {
         *id = best;
         *len = bestLen;
         return true;

@@ -10,7 +10,7 @@
 
 namespace vorel {
 
-void ValueRelease(Context *c, VorelValue &v) {
+void ValueReleaseOwned(Context *c, VorelValue &v) {
     if (v.v.kind & VK_STRING) {
         if (v.v.str) HeapFree(c, v.v.str);
     }
@@ -19,12 +19,6 @@ void ValueRelease(Context *c, VorelValue &v) {
     // their own facility.
     if ((v.v.kind & VK_ARRAY) && v.v.str) ArrayRelease(c, v.v.str);
     ValueClear(v);
-}
-
-void ValueSetInt(Context *c, VorelValue &v, int32_t i) {
-    ValueRelease(c, v);
-    v.v.i = i;
-    v.v.kind = VK_INT;
 }
 
 void ValueSetFloat(Context *c, VorelValue &v, double d) {
@@ -62,6 +56,29 @@ bool ParseIntText(const char *s, int32_t *out) {
     *out = (int32_t)(neg ? 0u - acc : acc);
     return true;
 }
+
+namespace {
+
+// a / b or a * b rounded once to double. The x87 unit computes with a
+// 64-bit mantissa by default and rounding that again to 53 bits sometimes
+// misses the nearest double (about 2 in 10000 decimal texts), so the
+// operation runs with the unit's precision set to 53 bits.
+double ScaleExact(double a, double b, bool divide) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    uint16_t saved, cw;
+    __asm__ volatile("fnstcw %0" : "=m"(saved));
+    cw = (uint16_t)((saved & ~0x300u) | 0x200u);
+    __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+    volatile double va = a, vb = b;
+    volatile double r = divide ? va / vb : va * vb;
+    __asm__ volatile("fldcw %0" : : "m"(saved) : "memory");
+    return r;
+#else
+    return divide ? a / b : a * b;
+#endif
+}
+
+}  // namespace
 
 bool ParseFloatText(const char *s, double *out, bool *overflow) {
     *overflow = false;
@@ -114,8 +131,7 @@ bool ParseFloatText(const char *s, double *out, bool *overflow) {
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         if (exact && e10 >= -22 && e10 <= 22) {
-            double d = (double)m;
-            d = e10 < 0 ? d / kPow10[-e10] : d * kPow10[e10];
+            double d = ScaleExact((double)m, kPow10[e10 < 0 ? -e10 : e10], e10 < 0);
             *out = neg ? -d : d;
             return true;
         }
@@ -193,20 +209,40 @@ int FormatInt(int32_t i, char *out) {
     return len;
 }
 
+namespace {
+
+// Exponents are written with at least two digits and no more than needed
+// ("1.0e+10", "1.0e+100"), whichever C library formatted the text.
+void TrimExponent(char *text) {
+    char *e = strpbrk(text, "eE");
+    if (!e) return;
+    char *digits = e + 1;
+    if (*digits == '+' || *digits == '-') ++digits;
+    size_t n = strlen(digits);
+    size_t skip = 0;
+    while (n - skip > 2 && digits[skip] == '0') ++skip;
+    if (skip) memmove(digits, digits + skip, n - skip + 1);
+}
+
+}  // namespace
+
 bool FormatFloat(Context *c, double x, char *out, size_t size) {
     int D = c->decimals;
     if (std::isnan(x)) { SetError(c, msg::FpInvalidNan); return false; }
+    // No text stands for an infinite number that the readers would take
+    // back, so it is reported like any other result too large to write.
+    if (std::isinf(x)) { SetError(c, msg::FpResultTooLarge); return false; }
     if (x == 0.0 && D == -1) { snprintf(out, size, "0.0"); return true; }
     double ax = std::fabs(x);
     if (D == 0 && ax <= 2147483647.0) {
-        double r = std::floor(ax + 0.5);
-        long n = (long)r;
+        long n = (long)std::round(ax);  // half away from zero
         snprintf(out, size, "%ld", x < 0 ? -n : n);
         return true;
     }
+    char tmp[400];
     if (D == -2 || D == -3) {
-        char tmp[64];
         snprintf(tmp, sizeof tmp, D == -2 ? "%g" : "%e", x);
+        TrimExponent(tmp);
         if (tmp[0] == '.') snprintf(out, size, "0%s", tmp);
         else if (tmp[0] == '-' && tmp[1] == '.') snprintf(out, size, "-0%s", tmp + 1);
         else snprintf(out, size, "%s", tmp);
@@ -214,20 +250,22 @@ bool FormatFloat(Context *c, double x, char *out, size_t size) {
     }
     int P = D >= 0 ? D : 8, M = D >= 0 ? D : 1;
     bool expo = ax > 999999999.0 || (D == -1 && ax < 0.0001);
-    char tmp[400];
     snprintf(tmp, sizeof tmp, expo ? "%#1.*e" : "%#1.*f", P, x);
-    bool hadDot = strchr(tmp, '.') != nullptr;
-    if (!hadDot) {
-        // Only reached for non-finite values; keep their text as written.
-        snprintf(out, size, "%s", tmp);
-        return true;
-    }
-    if (!expo && D < 0) {
+    TrimExponent(tmp);
+    char *dot = strchr(tmp, '.');
+    if (!dot) {
+        // "%#" always writes the point; kept for a library that does not.
+        char *e = strpbrk(tmp, "eE");
+        size_t at = e ? (size_t)(e - tmp) : strlen(tmp);
+        memmove(tmp + at + 2, tmp + at, strlen(tmp + at) + 1);
+        tmp[at] = '.';
+        tmp[at + 1] = '0';
+        dot = tmp + at;
+    } else if (!expo && D < 0) {
         size_t n = strlen(tmp);
         while (n > 0 && tmp[n - 1] == '0') tmp[--n] = 0;
     }
     // Pad the fraction (before any exponent) to at least M digits.
-    char *dot = strchr(tmp, '.');
     char *e = strpbrk(dot, "eE");
     int frac = (int)((e ? e : dot + strlen(dot)) - dot - 1);
     if (frac < M) {

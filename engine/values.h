@@ -14,8 +14,23 @@ inline void ValueClear(VorelValue &v) {
 }
 inline bool IsDefined(uint32_t kind) { return (kind & VK_DEFINED) != 0; }
 
-void ValueRelease(Context *c, VorelValue &v);
-void ValueSetInt(Context *c, VorelValue &v, int32_t i);
+// Releases what a value owns (strings, an array reference) and empties it.
+void ValueReleaseOwned(Context *c, VorelValue &v);
+inline void ValueRelease(Context *c, VorelValue &v) {
+    if (v.v.kind & (VK_STRING | VK_WSTRING | VK_ARRAY)) {
+        ValueReleaseOwned(c, v);
+        return;
+    }
+    // A number owns nothing: emptying it is enough.
+    v.v.kind = 0;
+    v.v.str = v.v.wstr = 0;
+    v.srcVar = v.srcFrame = 0xFFFF;
+}
+inline void ValueSetInt(Context *c, VorelValue &v, int32_t i) {
+    ValueRelease(c, v);
+    v.v.i = i;
+    v.v.kind = VK_INT;
+}
 void ValueSetFloat(Context *c, VorelValue &v, double d);
 bool ValueSetString(Context *c, VorelValue &v, const char *s, size_t len);  // 3096 on failure
 bool ValueSetWString(Context *c, VorelValue &v, const wchar_t *s, size_t len);

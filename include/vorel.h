@@ -116,6 +116,11 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
                                          long func, void *answer, void *services,
                                          DWORD *instance, void *args, long argc, void *result);
 
+/* Function numbers of notifications sent to the host call-back whatever the
+   mask: a modal error dialog is about to be shown, and has been closed. */
+#define VOREL_NOTE_DIALOG_BEGIN (-2)
+#define VOREL_NOTE_DIALOG_END   (-3)
+
 /* Notification mask bits (DLLServices VOREL_SVC_SET_NOTIFY). */
 #define VOREL_NOTIFY_IDLE       1
 #define VOREL_NOTIFY_STATEMENT  2
@@ -150,6 +155,10 @@ void __stdcall putback(void *context);
 unsigned __stdcall find_var(void *context, const char *name, int report);
 uint32_t __stdcall VMalloc(void *context, uint32_t size);
 void __stdcall VFree(void *context, uint32_t offset);
+/* Parses a date-time "year:month:day[:hour:minute:second]" into six integers;
+   mode 0 delta, 1 date and time, 2 as 1 with hour 24 allowed, 3 time of day;
+   fixYear widens one- and two-digit years. Returns 1 when valid, else 0. */
+int __stdcall ParseYMDHMS(const char *text, int *fields, int mode, int fixYear);
 
 #ifdef __cplusplus
 }

@@ -45,7 +45,8 @@ TEST_F(ErrorModelTest, MinorErrorUnderNotifyContinuesOrExits) {
     EXPECT_TRUE(last().ok());
     EXPECT_EQ(intVar("goon"), 1);
     ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(dialogs()[0].buttons.size(), 2u);
+    EXPECT_EQ(dialogs()[0].label(1), "&Continue");
+    EXPECT_EQ(dialogs()[0].label(2), "&Exit");
     host().setAnswerPolicy([](const vorel::DialogRecord &) { return 2; });  // Exit
     run("ErrorMode(@NOTIFY)\na = ArrDimension(-1)\ngoon2 = 1\n");
     EXPECT_EQ(last().finalError, 1628);

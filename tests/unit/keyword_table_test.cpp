@@ -135,7 +135,7 @@ TEST(KeywordTable, ConstantValueWords) {
 
 TEST(KeywordTable, ArgumentCountWords) {
     struct { const char *name; uint32_t count; uint32_t maskLow; } cases[] = {
-        {"abs", 0x001, 0x0},
+        {"abs", 0x001, 0xF},
         {"addextender", 0x201, 0xF08},
         {"arrdimension", 0x401, 0x0},
         {"arraylocate", 0x502, 0xF3},

@@ -1,0 +1,537 @@
+// Item lists: strings whose items are separated by a one-character
+// delimiter (a tab when none is given), and comma-separated lines with
+// quoting. One template per function over the character model, so the ANSI
+// form (double-byte aware) and the UTF-16 form share their code.
+#include "dispatch.h"
+#include "errors.h"
+#include "keyword_table.h"
+#include "registry.h"
+#include "text_common.h"
+#include "values.h"
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace vorel {
+
+namespace {
+
+using namespace text;
+
+constexpr unsigned kErrDelimiter = 1705;      // "Invalid delimiter (must be a single character)"
+constexpr unsigned kErrCountCsvLine = 1706;   // "ItemCountCsv: Invalid line"
+constexpr unsigned kErrExtractCsvLine = 1707; // "ItemExtractCsv: Invalid line"
+constexpr unsigned kErrCountCsvDelim = 1712;  // "ItemCountCsv: Invalid delimiter"
+constexpr unsigned kErrExtractCsvDelim = 1713; // "ItemExtractCsv: Invalid delimiter"
+constexpr unsigned kErrNotUnicode = 3820;     // "Variable could not be converted to Unicode"
+
+template <class M>
+using ChOf = typename M::Ch;
+
+// The delimiter: one character (two bytes for a double-byte character).
+template <class Ch>
+struct Delim {
+    Ch u[2];
+    size_t n;
+    View<Ch> view() const { return View<Ch>(u, n); }
+};
+
+template <class M>
+bool ReadDelim(Context *c, const M &m, View<ChOf<M>> s, Delim<ChOf<M>> &d) {
+    using Ch = ChOf<M>;
+    if (s.empty()) {
+        d.u[0] = Lit<Ch>('\t');
+        d.n = 1;
+        return true;
+    }
+    size_t l = m.Len(s.data(), s.data() + s.size());
+    bool loneLead = false;
+    if constexpr (sizeof(Ch) == 1) loneLead = l == 1 && m.multi() && m.IsLead(s[0]);
+    if (l != s.size() || loneLead) { SetError(c, kErrDelimiter); return false; }
+    d.u[0] = s[0];
+    if (l == 2) d.u[1] = s[1];
+    d.n = l;
+    return true;
+}
+
+// Finds delimiters in a list. Without double-byte characters a delimiter
+// is one unit and is searched for directly; otherwise the list is walked
+// character by character, so a trail byte never passes for a delimiter.
+template <class M>
+class Splitter {
+public:
+    using Ch = ChOf<M>;
+    Splitter(const M &m, View<Ch> s, const Delim<Ch> &d) : m_(m), s_(s), d_(d), fast_(!m.multi() && d.n == 1) {}
+
+    size_t size() const { return s_.size(); }
+    size_t dlen() const { return d_.n; }
+
+    // Offset of the first delimiter at or after `from` (a character start),
+    // or the end of the list.
+    size_t Next(size_t from) const {
+        if (fast_) {
+            size_t k = s_.find(d_.u[0], from);
+            return k == View<Ch>::npos ? s_.size() : k;
+        }
+        const Ch *b = s_.data(), *e = b + s_.size();
+        for (const Ch *p = b + from; p < e;) {
+            size_t l = m_.Len(p, e);
+            if (IsDelim(p, l)) return (size_t)(p - b);
+            p += l;
+        }
+        return s_.size();
+    }
+
+    // Offset just after the k-th delimiter from `from` on (k >= 1), or kNone
+    // when there are fewer.
+    size_t Skip(size_t from, size_t k) const {
+        const Ch *b = s_.data(), *e = b + s_.size();
+        if (fast_) {
+            const Ch d = d_.u[0];
+            for (const Ch *p = b + from; p < e; ++p)
+                if (*p == d && --k == 0) return (size_t)(p - b) + 1;
+            return kNone;
+        }
+        for (const Ch *p = b + from; p < e;) {
+            size_t l = m_.Len(p, e);
+            if (IsDelim(p, l) && --k == 0) return (size_t)(p - b) + l;
+            p += l;
+        }
+        return kNone;
+    }
+
+    // Number of items: 0 for the empty list, else delimiters + 1.
+    size_t Count() const {
+        if (s_.empty()) return 0;
+        size_t n = 1;
+        const Ch *b = s_.data(), *e = b + s_.size();
+        if (fast_) return n + (size_t)std::count(b, e, d_.u[0]);
+        for (const Ch *p = b; p < e;) {
+            size_t l = m_.Len(p, e);
+            if (IsDelim(p, l)) ++n;
+            p += l;
+        }
+        return n;
+    }
+
+    // Bounds [start, end) of item `index` (1-based); false when the list has
+    // fewer items. The empty list has none.
+    bool Item(size_t index, size_t *start, size_t *end) const {
+        if (s_.empty() || index < 1) return false;
+        size_t from = index == 1 ? 0 : Skip(0, index - 1);
+        if (from == kNone) return false;
+        *start = from;
+        *end = Next(from);
+        return true;
+    }
+
+private:
+    bool IsDelim(const Ch *p, size_t l) const {
+        return l == d_.n && p[0] == d_.u[0] && (l == 1 || p[1] == d_.u[1]);
+    }
+
+    const M &m_;
+    View<Ch> s_;
+    Delim<Ch> d_;
+    bool fast_;
+};
+
+// Index -1 stands for the last item.
+template <class M>
+int64_t ResolveIndex(const Splitter<M> &sp, int32_t index) {
+    return index == -1 ? (int64_t)sp.Count() : index;
+}
+
+// ---------------------------------------------------------------------------
+
+template <class M>
+void ItemCountT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> list = Arg<Ch>(c, a[1]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[2]), d)) return;
+    ValueSetInt(c, r, (int32_t)Splitter<M>(m, list, d).Count());
+}
+
+void ItemCount(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemCountT(c, m, a, r); });
+}
+
+template <class M>
+void ItemExtractT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> list = Arg<Ch>(c, a[2]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
+    Splitter<M> sp(m, list, d);
+    int64_t index = ResolveIndex(sp, a[1].v.i);
+    size_t start, end;
+    if (index < 1 || !sp.Item((size_t)index, &start, &end)) { SetResult<Ch>(c, r, {}); return; }
+    SetResult<Ch>(c, r, list.substr(start, end - start));
+}
+
+void ItemExtract(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemExtractT(c, m, a, r); });
+}
+
+template <class M>
+void ItemLocateT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> item = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[2]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
+    if (list.empty()) return;
+    Splitter<M> sp(m, list, d);
+    size_t pos = 0;
+    for (int32_t index = 1;; ++index) {
+        size_t end = sp.Next(pos);
+        if (list.substr(pos, end - pos) == item) { ValueSetInt(c, r, index); return; }
+        if (end == list.size()) return;
+        pos = end + sp.dlen();
+    }
+}
+
+void ItemLocate(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemLocateT(c, m, a, r); });
+}
+
+template <class M>
+void ItemLocateWildT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> pat = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[2]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
+    int32_t start = a[4].v.i;
+    if (list.empty() || start < 1) return;
+    bool onlyStars = std::all_of(pat.begin(), pat.end(), [](Ch ch) { return ch == Lit<Ch>('*'); });
+    Splitter<M> sp(m, list, d);
+    size_t pos = 0;
+    if (start > 1) {
+        pos = sp.Skip(0, (size_t)start - 1);
+        if (pos == kNone) return;
+    }
+    for (int32_t index = start;; ++index) {
+        size_t end = sp.Next(pos), matchEnd;
+        View<Ch> item = list.substr(pos, end - pos);
+        bool hit = item.empty() ? onlyStars : WildMatch(m, item, pat, true, &matchEnd) == Wild::Match;
+        if (hit) { ValueSetInt(c, r, index); return; }
+        if (end == list.size()) return;
+        pos = end + sp.dlen();
+    }
+}
+
+void ItemLocateWild(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemLocateWildT(c, m, a, r); });
+}
+
+// ---------------------------------------------------------------------------
+// Changing lists. An index below -1 leaves the list as it is, as an index
+// of 0 or one past the last item does for removal and replacement.
+
+template <class M>
+void ItemInsertT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> item = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[3]);
+    int32_t index = a[2].v.i;
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[4]), d)) return;
+    if (list.empty()) { SetResult<Ch>(c, r, item); return; }
+    if (index < -1) { SetResult<Ch>(c, r, list); return; }
+    Splitter<M> sp(m, list, d);
+    // Offset after the index-th delimiter: the new item goes there, followed
+    // by a delimiter; without such a delimiter it is appended.
+    size_t at = index == 0 ? 0 : index == -1 ? kNone : sp.Skip(0, (size_t)index);
+    Str<Ch> out;
+    out.reserve(list.size() + item.size() + 2 * d.n);
+    if (at == kNone) {
+        out.append(list);
+        out.append(d.view());
+        out.append(item);
+    } else {
+        out.append(list.substr(0, at));
+        out.append(item);
+        out.append(d.view());
+        out.append(list.substr(at));
+    }
+    SetResult<Ch>(c, r, out);
+}
+
+void ItemInsert(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemInsertT(c, m, a, r); });
+}
+
+template <class M>
+void ItemRemoveT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> list = Arg<Ch>(c, a[2]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
+    Splitter<M> sp(m, list, d);
+    int64_t index = ResolveIndex(sp, a[1].v.i);
+    size_t start, end;
+    if (index < 1 || !sp.Item((size_t)index, &start, &end)) { SetResult<Ch>(c, r, list); return; }
+    // The item goes with the delimiter after it, or the last item with the
+    // delimiter before it.
+    if (end < list.size()) end += d.n;
+    else if (start > 0) start -= d.n;
+    Str<Ch> out;
+    out.reserve(list.size() - (end - start));
+    out.append(list.substr(0, start));
+    out.append(list.substr(end));
+    SetResult<Ch>(c, r, out);
+}
+
+void ItemRemove(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemRemoveT(c, m, a, r); });
+}
+
+template <class M>
+void ItemReplaceT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    View<Ch> item = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[3]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[4]), d)) return;
+    Splitter<M> sp(m, list, d);
+    int64_t index = ResolveIndex(sp, a[2].v.i);
+    size_t start, end;
+    if (index < 1 || !sp.Item((size_t)index, &start, &end)) { SetResult<Ch>(c, r, list); return; }
+    Str<Ch> out;
+    out.reserve(list.size() - (end - start) + item.size());
+    out.append(list.substr(0, start));
+    out.append(item);
+    out.append(list.substr(end));
+    SetResult<Ch>(c, r, out);
+}
+
+void ItemReplace(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemReplaceT(c, m, a, r); });
+}
+
+// ---------------------------------------------------------------------------
+// Sorting: a stable merge sort with the system's locale comparison, so
+// equal items keep their order. Empty items come first. ANSI items are
+// compared as the engine's code page reads them.
+
+template <class M>
+void ItemSortT(Context *c, const M &m, VorelValue *a, VorelValue &r, bool noCase) {
+    using Ch = ChOf<M>;
+    View<Ch> list = Arg<Ch>(c, a[1]);
+    Delim<Ch> d;
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[2]), d)) return;
+    if (list.empty()) { SetResult<Ch>(c, r, {}); return; }
+    Splitter<M> sp(m, list, d);
+    struct Piece {
+        uint32_t start, len;  // in the list
+        uint32_t key;         // offset of its UTF-16 text in `keys`
+    };
+    std::vector<Piece> items;
+    std::wstring keys;
+    size_t empties = 0, pos = 0;
+    for (;;) {
+        size_t end = sp.Next(pos);
+        if (end == pos) ++empties;
+        else items.push_back({(uint32_t)pos, (uint32_t)(end - pos), 0});
+        if (end == list.size()) break;
+        pos = end + d.n;
+    }
+    if constexpr (sizeof(Ch) == 2) keys.reserve(list.size() + 1);
+    for (auto &it : items) {
+        it.key = (uint32_t)keys.size();
+        if constexpr (sizeof(Ch) == 2) {
+            keys.append(list.data() + it.start, it.len);
+        } else {
+            keys.append(ToWideText(c->codePage, list.substr(it.start, it.len)));
+        }
+        keys.push_back(L'\0');
+    }
+    const wchar_t *kb = keys.c_str();
+    std::vector<uint32_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        const wchar_t *p = kb + items[x].key, *q = kb + items[y].key;
+        int k = noCase ? lstrcmpiW(p, q) : 0;
+        if (k == 0) k = lstrcmpW(p, q);
+        return k < 0;
+    });
+    size_t lead = items.empty() ? empties - 1 : empties;
+    size_t total = lead * d.n;
+    for (auto &it : items) total += it.len + d.n;
+    if (!items.empty()) total -= d.n;
+    Ch *out = NewResult<Ch>(c, r, total);
+    if (!out) return;
+    for (size_t i = 0; i < lead; ++i, out += d.n) memcpy(out, d.u, d.n * sizeof(Ch));
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i) { memcpy(out, d.u, d.n * sizeof(Ch)); out += d.n; }
+        const Piece &it = items[order[i]];
+        memcpy(out, list.data() + it.start, it.len * sizeof(Ch));
+        out += it.len;
+    }
+}
+
+void ItemSort(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
+    bool noCase = id == kw::itemsortnc;
+    // A UTF-16 argument runs the UTF-16 form even where the table declares
+    // ANSI arguments, so that no character is lost.
+    if (noCase && !u && ((a[1].v.kind | a[2].v.kind) & VK_WSTRING)) {
+        for (int i = 1; i <= 2; ++i)
+            if (!ToWide(c, a[i])) { if (!Failed(c)) SetError(c, kErrNotUnicode); return; }
+        u = true;
+    }
+    InForm(c, u, [&](auto m) { ItemSortT(c, m, a, r, noCase); });
+}
+
+// ---------------------------------------------------------------------------
+// CSV lines: fields separated by a one-byte delimiter (default ","); a field
+// may be quoted with double quotes, inside which the delimiter is text and
+// a doubled quote is one quote. Blanks are space and tab, or only space
+// when the delimiter is the tab.
+
+template <class M>
+bool ReadCsvDelim(Context *c, const M &m, int argc, int at, VorelValue *a, unsigned err, ChOf<M> *d) {
+    using Ch = ChOf<M>;
+    if (argc < at) { *d = Lit<Ch>(','); return true; }
+    View<Ch> s = Arg<Ch>(c, a[at]);
+    bool ok = s.size() == 1 && s[0] != Lit<Ch>(' ') && s[0] != Lit<Ch>('"') && s[0] != Lit<Ch>('\r') &&
+              s[0] != Lit<Ch>('\n');
+    if constexpr (sizeof(Ch) == 1) ok = ok && !(m.multi() && m.IsLead(s[0]));
+    if (!ok) { SetError(c, err); return false; }
+    *d = s[0];
+    return true;
+}
+
+// Scans a line up to the end of field `want` (1-based; 0: the whole line).
+// Returns false for an invalid line: a quote after text or after a closed
+// quote, text after a closed quote, or a line ending inside quotes.
+// *count gets the number of fields scanned; [*fs, *fe) the raw text of the
+// last field scanned.
+template <class M>
+bool ScanCsv(const M &m, View<ChOf<M>> line, ChOf<M> d, size_t want, size_t *count, size_t *fs, size_t *fe) {
+    using Ch = ChOf<M>;
+    const Ch quote = Lit<Ch>('"');
+    auto blank = [&](Ch ch) { return ch == Lit<Ch>(' ') || (ch == Lit<Ch>('\t') && d != Lit<Ch>('\t')); };
+    bool inQuotes = false, closed = false, text = false;
+    size_t field = 1;
+    const Ch *b = line.data(), *e = b + line.size(), *p = b;
+    *fs = 0;
+    while (p < e) {
+        size_t l = m.Len(p, e);
+        Ch ch = *p;
+        if (l == 1 && inQuotes) {
+            if (ch == quote) {
+                if (p + 1 < e && p[1] == quote) { p += 2; continue; }
+                inQuotes = false;
+                closed = true;
+            }
+        } else if (l == 1 && ch == quote) {
+            if (text || closed) return false;
+            inQuotes = true;
+        } else if (l == 1 && ch == d) {
+            if (field == want) break;
+            ++field;
+            *fs = (size_t)(p + 1 - b);
+            text = closed = false;
+        } else if (l == 2 || !blank(ch)) {
+            if (inQuotes) {
+            } else if (closed) {
+                return false;
+            } else {
+                text = true;
+            }
+        }
+        p += l;
+    }
+    if (inQuotes) return false;
+    *count = field;
+    *fe = (size_t)(p - b);
+    return true;
+}
+
+template <class M>
+void ItemCountCsvT(Context *c, const M &m, int argc, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    Ch d;
+    if (!ReadCsvDelim(c, m, argc, 3, a, kErrCountCsvDelim, &d)) return;
+    View<Ch> line = Arg<Ch>(c, a[1]);
+    if (line.empty()) return;
+    size_t count, fs, fe;
+    if (!ScanCsv(m, line, d, 0, &count, &fs, &fe)) { SetError(c, kErrCountCsvLine); return; }
+    ValueSetInt(c, r, (int32_t)count);
+}
+
+void ItemCountCsv(Context *c, int, int argc, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemCountCsvT(c, m, argc, a, r); });
+}
+
+// The text of a raw field: a quoted field gives what stands between its
+// quotes (a doubled quote as one, blanks inside kept); an unquoted one its
+// text, without leading and trailing blanks unless flags bit 0 is set.
+template <class M>
+Str<ChOf<M>> CsvFieldText(const M &m, View<ChOf<M>> raw, ChOf<M> d, int32_t flags) {
+    using Ch = ChOf<M>;
+    const Ch quote = Lit<Ch>('"');
+    auto blank = [&](Ch ch) { return ch == Lit<Ch>(' ') || (ch == Lit<Ch>('\t') && d != Lit<Ch>('\t')); };
+    const Ch *b = raw.data(), *e = b + raw.size(), *p = b;
+    while (p < e && blank(*p)) ++p;
+    if (p < e && *p == quote) {
+        Str<Ch> out;
+        for (++p; p < e;) {
+            size_t l = m.Len(p, e);
+            if (l == 1 && *p == quote) {
+                if (p + 1 < e && p[1] == quote) { out += quote; p += 2; continue; }
+                break;
+            }
+            out.append(p, l);
+            p += l;
+        }
+        return out;
+    }
+    if (flags & 1) return Str<Ch>(raw);
+    const Ch *q = e;
+    while (q > p && blank(q[-1])) --q;
+    return Str<Ch>(p, (size_t)(q - p));
+}
+
+template <class M>
+void ItemExtractCsvT(Context *c, const M &m, int argc, VorelValue *a, VorelValue &r) {
+    using Ch = ChOf<M>;
+    Ch d;
+    if (!ReadCsvDelim(c, m, argc, 4, a, kErrExtractCsvDelim, &d)) return;
+    View<Ch> line = Arg<Ch>(c, a[2]);
+    int32_t index = a[1].v.i, flags = a[3].v.i;
+    size_t count, fs, fe;
+    if (index == -1) {
+        if (line.empty()) { SetResult<Ch>(c, r, {}); return; }
+        if (!ScanCsv(m, line, d, 0, &count, &fs, &fe)) { SetError(c, kErrExtractCsvLine); return; }
+        index = (int32_t)count;
+    }
+    if (index < 1 || line.empty()) { SetResult<Ch>(c, r, {}); return; }
+    if (!ScanCsv(m, line, d, (size_t)index, &count, &fs, &fe)) { SetError(c, kErrExtractCsvLine); return; }
+    if (count < (size_t)index) { SetResult<Ch>(c, r, {}); return; }
+    SetResult<Ch>(c, r, CsvFieldText(m, line.substr(fs, fe - fs), d, flags));
+}
+
+void ItemExtractCsv(Context *c, int, int argc, VorelValue *a, VorelValue &r, bool u) {
+    InForm(c, u, [&](auto m) { ItemExtractCsvT(c, m, argc, a, r); });
+}
+
+}  // namespace
+
+const BuiltinEntry kItemFunctions[] = {
+    {kw::itemcount, Guarded<ItemCount>},
+    {kw::itemcountcsv, Guarded<ItemCountCsv>},
+    {kw::itemextract, Guarded<ItemExtract>},
+    {kw::itemextractcsv, Guarded<ItemExtractCsv>},
+    {kw::iteminsert, Guarded<ItemInsert, kErrAllocLock>},
+    {kw::itemlocate, Guarded<ItemLocate>},
+    {kw::itemlocatewild, Guarded<ItemLocateWild>},
+    {kw::itemremove, Guarded<ItemRemove, kErrAllocLock>},
+    {kw::itemreplace, Guarded<ItemReplace, kErrAllocLock>},
+    {kw::itemsort, Guarded<ItemSort>},
+    {kw::itemsortnc, Guarded<ItemSort>},
+};
+
+VOREL_BUILTIN_FAMILY(items, kItemFunctions);
+
+}  // namespace vorel

@@ -1,0 +1,23 @@
+// Control identifiers of the engine's dialog templates (dialogs.rc), shared
+// by the resource script and the code that fills the dialogs.
+#pragma once
+
+// Error dialog ("ERRORMSG" with one button, "ERRORMSGB" with two).
+#define IDC_ERR_LABEL     100  // "Error:"
+#define IDC_ERR_FILE      101  // script file name
+#define IDC_ERR_REPORT    102  // number and message
+#define IDC_ERR_PLACE     110  // "On line 3 of ..."
+#define IDC_ERR_IN        111  // "In ..."
+#define IDC_ERR_LINE      120  // the failing line (read-only edit field)
+#define IDC_ERR_VERSION   130  // product and version
+#define IDC_ERR_MOREINFO  131  // "&More Error Info"
+#define IDC_ERR_TRACEBACK 132  // "&Traceback"
+#define IDC_ERR_WEBPAGE   140  // "Tech Support &Web Page"
+#define IDC_ERR_CONTINUE  1    // "&Continue", or the one button of "ERRORMSG"
+#define IDC_ERR_EXIT      2    // "&Exit"
+
+// Traceback dialog ("STACKINFO").
+#define IDC_STACK_LIST    150  // one line per open structure, then the error
+
+// Version shown in the error dialog.
+#define VOREL_VERSION_TEXT "1.0"

@@ -1,0 +1,352 @@
+// Item lists as scripts see them: tables of cases per function in the ANSI
+// and the UTF-16 form, every error number, CSV quoting, and double-byte
+// lists under code page 932 whatever the machine's locale.
+#include "host_fixture.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+// Table runner (the same one drives the string tests).
+//
+// A case is an expression and the value it must give. Cases of a table run
+// in one script ("x1 = ...", "x2 = ...") and the variables are read back.
+// Expressions may mark string arguments with W(...): the ANSI form runs them
+// as they are, the UTF-16 form wraps them in ChrStringToUnicode so that the
+// call becomes a Unicode call, and a string result must then be UTF-16 too.
+
+namespace {
+
+namespace text_cases {
+
+using Want = std::variant<int32_t, std::string>;
+
+struct Case {
+    std::string expr;
+    Want want;
+};
+
+struct ErrCase {
+    std::string script;
+    long error;
+};
+
+enum class Form { Ansi, Wide };
+
+inline std::string inForm(const std::string &expr, Form form) {
+    std::string out;
+    for (size_t i = 0; i < expr.size(); ++i) {
+        bool word = i > 0 && (isalnum((unsigned char)expr[i - 1]) || expr[i - 1] == '_');
+        if (!word && expr.compare(i, 2, "W(") == 0) {
+            out += form == Form::Wide ? "ChrStringToUnicode(" : "(";
+            ++i;
+            continue;
+        }
+        out += expr[i];
+    }
+    return out;
+}
+
+// Upper-case hex of the bytes of `w` in code page `cp`.
+inline std::string hexIn(unsigned cp, const std::wstring &w) {
+    std::string bytes;
+    if (!w.empty()) {
+        int n = WideCharToMultiByte(cp, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+        bytes.resize((size_t)n);
+        WideCharToMultiByte(cp, 0, w.data(), (int)w.size(), bytes.data(), n, nullptr, nullptr);
+    }
+    std::string hex;
+    char buf[4];
+    for (unsigned char b : bytes) {
+        snprintf(buf, sizeof buf, "%02X", b);
+        hex += buf;
+    }
+    return hex;
+}
+
+// A script expression giving the code-page-932 bytes of `w`.
+inline std::string sjis(const std::wstring &w) { return "ChrHexToString(\"" + hexIn(932, w) + "\")"; }
+
+// A script expression giving `w` as a UTF-16 value.
+inline std::string utf16(const std::wstring &w) {
+    std::string hex;
+    char buf[8];
+    for (wchar_t ch : w) {
+        snprintf(buf, sizeof buf, "%04X", (unsigned)ch);
+        hex += buf;
+    }
+    return "ChrHexToUnicode(\"" + hex + "\", 1)";
+}
+
+}  // namespace text_cases
+
+class TextFixture : public HostFixture {
+protected:
+    using Case = text_cases::Case;
+    using ErrCase = text_cases::ErrCase;
+    using Form = text_cases::Form;
+
+    // Runs `cases` after `prelude` in one script and checks every value.
+    void check(const std::vector<Case> &cases, Form form, const std::string &prelude = "") {
+        std::string script = prelude;
+        for (size_t i = 0; i < cases.size(); ++i)
+            script += "x" + std::to_string(i + 1) + " = " + text_cases::inForm(cases[i].expr, form) + "\n";
+        run(script);
+        EXPECT_TRUE(last().ok()) << "error " << last().finalError << (form == Form::Wide ? " (UTF-16)" : " (ANSI)");
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case &k = cases[i];
+            std::string name = "x" + std::to_string(i + 1);
+            SCOPED_TRACE(text_cases::inForm(k.expr, form));
+            auto v = var(name);
+            if (!v || !(v->kind & VK_DEFINED)) {
+                ADD_FAILURE() << "not assigned (the run stopped before it)";
+                continue;
+            }
+            if (auto *n = std::get_if<int32_t>(&k.want)) {
+                EXPECT_TRUE(v->has(VK_INT)) << "kind 0x" << std::hex << v->kind;
+                EXPECT_EQ(v->i, *n);
+            } else {
+                uint32_t kind = form == Form::Wide ? VK_WSTRING : VK_STRING;
+                EXPECT_TRUE(v->has(kind)) << "kind 0x" << std::hex << v->kind;
+                EXPECT_EQ(strVar(name), std::get<std::string>(k.want));
+            }
+        }
+    }
+
+    void both(const std::vector<Case> &cases, const std::string &prelude = "") {
+        check(cases, Form::Ansi, prelude);
+        check(cases, Form::Wide, prelude);
+    }
+
+    // Each script must end the run with `error`; the line after it must not run.
+    void errors(const std::vector<ErrCase> &cases, Form form = Form::Ansi) {
+        for (const auto &k : cases) {
+            std::string script = text_cases::inForm(k.script, form);
+            SCOPED_TRACE(script);
+            run("after = 0\n" + script + "\nafter = 1\n");
+            EXPECT_EQ(last().finalError, k.error);
+            auto v = var("after");
+            EXPECT_TRUE(v && v->has(VK_INT) && v->i == 0);
+        }
+    }
+
+    void errorsBoth(const std::vector<ErrCase> &cases) {
+        errors(cases, Form::Ansi);
+        errors(cases, Form::Wide);
+    }
+};
+
+}  // namespace
+
+
+class ItemTest : public TextFixture {};
+
+TEST_F(ItemTest, CountAndExtract) {
+    both({
+        {"ItemCount(W(\"\"), \",\")", 0},
+        {"ItemCount(W(\"a,\"), \",\")", 2},
+        {"ItemCount(W(\",\"), \",\")", 2},
+        {"ItemCount(W(\"a,b,c\"), \",\")", 3},
+        {"ItemCount(W(\"a b\"), \"\")", 1},  // the empty delimiter is a tab
+        {"ItemCount(W(\"a\" : @tab : \"b\"), \"\")", 2},
+        {"ItemExtract(-1, W(\"a,b,c\"), \",\")", "c"},
+        {"ItemExtract(1, W(\"a,b,c\"), \",\")", "a"},
+        {"ItemExtract(4, W(\"a,b,c\"), \",\")", ""},
+        {"ItemExtract(0, W(\"a,b,c\"), \",\")", ""},
+        {"ItemExtract(-2, W(\"a,b,c\"), \",\")", ""},
+        {"ItemExtract(2, W(\"a,,b\"), \",\")", ""},
+        {"ItemExtract(3, W(\"a,,b\"), \",\")", "b"},
+        {"ItemExtract(1, W(\"\"), \",\")", ""},
+        {"ItemExtract(-1, W(\"\"), \",\")", ""},
+        {"ItemExtract(2, W(\"a,\"), \",\")", ""},
+        {"ItemExtract(1, W(\",a\"), \",\")", ""},
+        {"ItemExtract(2, W(\",a\"), \",\")", "a"},
+        {"ItemExtract(2, W(\"a\" : @tab : \"b c\"), \"\")", "b c"},
+    });
+    errorsBoth({
+        {"x = ItemCount(W(\"a,b\"), \",,\")", 1705},
+        {"x = ItemExtract(1, W(\"a,b\"), \"ab\")", 1705},
+        {"x = ItemLocate(\"a\", W(\"a,b\"), \",;\")", 1705},
+        {"x = ItemLocateWild(\"a\", W(\"a,b\"), \",;\", 1)", 1705},
+        {"x = ItemInsert(\"a\", 1, W(\"a,b\"), \",;\")", 1705},
+        {"x = ItemRemove(1, W(\"a,b\"), \",;\")", 1705},
+        {"x = ItemReplace(\"a\", 1, W(\"a,b\"), \",;\")", 1705},
+        {"x = ItemSort(W(\"a,b\"), \",;\")", 1705},
+        {"x = ItemSortNc(W(\"a,b\"), \",;\")", 1705},
+    });
+}
+
+TEST_F(ItemTest, Locate) {
+    both({
+        {"ItemLocate(\"b\", W(\"a,B,b\"), \",\")", 3},
+        {"ItemLocate(\"\", W(\"a,,b\"), \",\")", 2},
+        {"ItemLocate(\"\", W(\"a,\"), \",\")", 2},
+        {"ItemLocate(\"x\", W(\"a,b\"), \",\")", 0},
+        {"ItemLocate(\"\", W(\"\"), \",\")", 0},
+        {"ItemLocate(\"a\", W(\"a\"), \",\")", 1},
+        {"ItemLocate(\"ab\", W(\"a,abc,ab\"), \",\")", 3},
+        {"ItemLocateWild(\"B*\", W(\"abc,bcd\"), \",\", 1)", 2},
+        {"ItemLocateWild(\"b\", W(\"abc,bcd\"), \",\", 1)", 0},  // the whole item must match
+        {"ItemLocateWild(\"*a\", W(\"aXa\"), \",\", 1)", 1},
+        {"ItemLocateWild(\"a*b*c\", W(\"zz,a-b-x-c\"), \",\", 1)", 2},
+        {"ItemLocateWild(\"*\", W(\"a,,b\"), \",\", 2)", 2},
+        {"ItemLocateWild(\"\", W(\"a,,b\"), \",\", 1)", 2},
+        {"ItemLocateWild(\"?\", W(\"ab,a\"), \",\", 1)", 2},
+        {"ItemLocateWild(\"a*\", W(\"abc,axe\"), \",\", 2)", 2},
+        {"ItemLocateWild(\"x\", W(\"x\"), \",\", 0)", 0},
+        {"ItemLocateWild(\"*c\", W(\"abc,bcd\"), \",\", 5)", 0},
+        {"ItemLocateWild(\"*\", W(\"\"), \",\", 1)", 0},
+    });
+}
+
+TEST_F(ItemTest, InsertRemoveReplace) {
+    both({
+        {"ItemInsert(\"X\", 0, W(\"a,b\"), \",\")", "X,a,b"},
+        {"ItemInsert(\"X\", 1, W(\"a,b\"), \",\")", "a,X,b"},
+        {"ItemInsert(\"X\", -1, W(\"a,b\"), \",\")", "a,b,X"},
+        {"ItemInsert(\"X\", 2, W(\"a,b\"), \",\")", "a,b,X"},
+        {"ItemInsert(\"X\", 5, W(\"\"), \",\")", "X"},
+        {"ItemInsert(\"X\", 2, W(\"a,b,\"), \",\")", "a,b,X,"},
+        {"ItemInsert(\"X\", -2, W(\"a,b\"), \",\")", "a,b"},
+        {"ItemInsert(\"\", 0, W(\"a\"), \",\")", ",a"},
+        {"ItemRemove(3, W(\"a,b,c\"), \",\")", "a,b"},
+        {"ItemRemove(1, W(\"a,b,c\"), \",\")", "b,c"},
+        {"ItemRemove(2, W(\"a,b,c\"), \",\")", "a,c"},
+        {"ItemRemove(-1, W(\"a,b,c\"), \",\")", "a,b"},
+        {"ItemRemove(0, W(\"a,b,c\"), \",\")", "a,b,c"},
+        {"ItemRemove(4, W(\"a,b,c\"), \",\")", "a,b,c"},
+        {"ItemRemove(1, W(\"a\"), \",\")", ""},
+        {"ItemRemove(1, W(\"\"), \",\")", ""},
+        {"ItemRemove(2, W(\"a,\"), \",\")", "a"},
+        {"ItemRemove(1, W(\",a\"), \",\")", "a"},
+        {"ItemReplace(\"X\", -1, W(\"a,b,c\"), \",\")", "a,b,X"},
+        {"ItemReplace(\"X\", 2, W(\"a,,c\"), \",\")", "a,X,c"},
+        {"ItemReplace(\"X\", 0, W(\"a,b\"), \",\")", "a,b"},
+        {"ItemReplace(\"X\", 3, W(\"a,b\"), \",\")", "a,b"},
+        {"ItemReplace(\"X\", 1, W(\"\"), \",\")", ""},
+        {"ItemReplace(\"\", 1, W(\"a,b\"), \",\")", ",b"},
+        {"ItemReplace(\"X\", 2, W(\"a\" : @tab : \"b\"), \"\")", "a\tX"},
+    });
+}
+
+TEST_F(ItemTest, Sort) {
+    both({
+        {"ItemSort(W(\"c,,a,b\"), \",\")", ",a,b,c"},
+        {"ItemSort(W(\"\"), \",\")", ""},
+        {"ItemSort(W(\",,\"), \",\")", ",,"},
+        {"ItemSort(W(\"b,,a,\"), \",\")", ",,a,b"},
+        {"ItemSort(W(\"b,a,b,a\"), \",\")", "a,a,b,b"},
+        {"ItemSort(W(\"B,a,b\"), \",\")", "a,b,B"},  // the locale's order
+        {"ItemSort(W(\"b\" : @tab : \"a\"), \"\")", "a\tb"},
+        {"ItemSort(W(\"x\"), \",\")", "x"},
+        {"ItemSortNc(W(\"b,C,a\"), \",\")", "a,b,C"},
+        {"ItemSortNc(W(\"B,b,a\"), \",\")", "a,b,B"},  // ties broken case-sensitively
+        {"ItemSortNc(W(\"c,,A\"), \",\")", ",A,c"},
+    });
+    // A list of 3000 items in reverse order.
+    run("s = \"\"\nFor i = 3000 to 1 by -1\ns = ItemInsert(StrFixLeft(i, \"0\", 4), -1, s, \",\")\nNext\n"
+        "t = ItemSort(s, \",\")\nfirst = ItemExtract(1, t, \",\")\nlast = ItemExtract(-1, t, \",\")\n"
+        "n = ItemCount(t, \",\")\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("first"), "0001");
+    EXPECT_EQ(strVar("last"), "3000");
+    EXPECT_EQ(intVar("n"), 3000);
+    // ItemSortNc keeps UTF-16 text UTF-16, so no character is lost.
+    run("s = ItemSortNc(" + text_cases::utf16(L"\u0436,\u0411,\u0430") + ", \",\")\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(wstrVar("s"), L"\u0430,\u0411,\u0436");
+}
+
+TEST_F(ItemTest, Csv) {
+    both({
+        {"ItemCountCsv(W('a,\"b,c\",d'), 0)", 3},
+        {"ItemCountCsv(W(\"\"), 0)", 0},
+        {"ItemCountCsv(W(\"a;b\"), 0, \";\")", 2},
+        {"ItemCountCsv(W('a,\"b\"\"c\",d'), 0)", 3},
+        {"ItemCountCsv(W(' \"a\" , b'), 0)", 2},
+        {"ItemCountCsv(W('\"a\"\"b\"'), 0)", 1},
+        {"ItemCountCsv(W(\"a\" : @tab : \"b\"), 0, @tab)", 2},
+        {"ItemCountCsv(W(\",\"), 0)", 2},
+        {"ItemExtractCsv(2, W('a, \"b \"\"q\"\" c\" ,d'), 0)", "b \"q\" c"},
+        {"ItemExtractCsv(2, W('a, \"b \"\"q\"\" c\" ,d'), 1)", "b \"q\" c"},
+        {"ItemExtractCsv(1, W(' a '), 0)", "a"},
+        {"ItemExtractCsv(1, W(' a '), 1)", " a "},
+        {"ItemExtractCsv(1, W(@tab : \"a \"), 0, \";\")", "a"},
+        {"ItemExtractCsv(2, W(\" a \" : @tab : \" b \"), 0, @tab)", "b"},
+        {"ItemExtractCsv(3, W(\"a,b\"), 0)", ""},
+        {"ItemExtractCsv(0, W(\"a,b\"), 0)", ""},
+        {"ItemExtractCsv(-1, W(\"a,b,c\"), 0)", "c"},
+        {"ItemExtractCsv(-1, W(\"\"), 0)", ""},
+        {"ItemExtractCsv(2, W(\"a,\"), 0)", ""},
+        {"ItemExtractCsv(2, W('a;\"b;c\"'), 0, \";\")", "b;c"},
+        {"ItemExtractCsv(1, W('a,x\"b\"'), 0)", "a"},  // only the scanned part is checked
+        // A closing quote is never part of the field; a doubled quote
+        // inside quotes always is, also at the end, and blanks inside
+        // quotes are kept: what is written quoted reads back the same.
+        {"ItemExtractCsv(1, W('\"a\"\"\"'), 0)", "a\""},
+        {"ItemExtractCsv(1, W('\"\"\"\"'), 0)", "\""},
+        {"ItemExtractCsv(1, W('\" a \"'), 0)", " a "},
+        {"ItemExtractCsv(2, W('x,\"say \"\"hi\"\"\"'), 0)", "say \"hi\""},
+    });
+    errorsBoth({
+        {"x = ItemCountCsv(W('a,x\"b\"'), 0)", 1706},
+        {"x = ItemCountCsv(W('\"a\" x'), 0)", 1706},
+        {"x = ItemCountCsv(W('\"a\" \"b\"'), 0)", 1706},
+        {"x = ItemCountCsv(W('\"abc'), 0)", 1706},
+        {"x = ItemCountCsv(W(\"a\"), 0, '\"')", 1712},
+        {"x = ItemCountCsv(W(\"a\"), 0, \"ab\")", 1712},
+        {"x = ItemCountCsv(W(\"a\"), 0, \" \")", 1712},
+        {"x = ItemCountCsv(W(\"a\"), 0, \"\")", 1712},
+        {"x = ItemCountCsv(W(\"a\"), 0, @cr)", 1712},
+        {"x = ItemCountCsv(W(\"a\"), 0, @lf)", 1712},
+        {"x = ItemExtractCsv(2, W('a,x\"b\"'), 0)", 1707},
+        {"x = ItemExtractCsv(1, W('\"a'), 0)", 1707},
+        {"x = ItemExtractCsv(-1, W('\"a\" b'), 0)", 1707},
+        {"x = ItemExtractCsv(1, W(\"a\"), 0, '\"')", 1713},
+        {"x = ItemExtractCsv(1, W(\"a\"), 0, \",,\")", 1713},
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Double-byte lists under code page 932: a trail byte that equals the
+// delimiter never splits a character, and a double-byte character may be
+// the delimiter.
+
+class DoubleByteItemTest : public TextFixture {
+protected:
+    const std::string prelude = "cp = ChrSetCodePage(932)\n";
+    static std::string J(const std::wstring &w) { return text_cases::sjis(w); }
+    static std::string H(const std::wstring &w) { return text_cases::hexIn(932, w); }
+};
+
+// A = hiragana a, I = hiragana i, SO = katakana so (83 5C: its second byte
+// is a backslash), PO = katakana po (83 7C: its second byte is "|").
+#define A_ L"\u3042"
+#define I_ L"\u3044"
+#define SO L"\u30BD"
+#define PO L"\u30DD"
+
+TEST_F(DoubleByteItemTest, Lists) {
+    check({
+        {"ItemCount(" + J(SO) + ", \"\\\")", 1},
+        {"ItemCount(" + J(L"a" SO L"\\b") + ", \"\\\")", 2},
+        {"ChrStringToHex(ItemExtract(1, " + J(L"a" SO L"\\b") + ", \"\\\"))", H(L"a" SO)},
+        {"ItemExtract(2, " + J(L"a" SO L"\\b") + ", \"\\\")", "b"},
+        {"ItemCount(" + J(L"a" A_ L"b" A_ L"c") + ", " + J(A_) + ")", 3},
+        {"ItemExtract(2, " + J(L"a" A_ L"b" A_ L"c") + ", " + J(A_) + ")", "b"},
+        {"ChrStringToHex(ItemInsert(\"X\", 1, " + J(L"a" A_ L"b") + ", " + J(A_) + "))", H(L"a" A_ L"X" A_ L"b")},
+        {"ItemLocate(" + J(I_) + ", " + J(A_ L"," I_) + ", \",\")", 2},
+        {"ItemLocateWild(\"?\", " + J(L"ab," I_) + ", \",\", 1)", 2},
+        {"ChrStringToHex(ItemRemove(1, " + J(SO L"\\" I_) + ", \"\\\"))", H(I_)},
+        {"ChrStringToHex(ItemSort(" + J(I_ L"," A_) + ", \",\"))", H(A_ L"," I_)},
+        {"ItemCountCsv(" + J(PO L"|a") + ", 0, \"|\")", 2},
+        {"ChrStringToHex(ItemExtractCsv(1, " + J(L"\"" PO L"|\"|a") + ", 0, \"|\"))", H(PO L"|")},
+    }, Form::Ansi, prelude);
+    // A lone lead byte is no character.
+    errors({
+        {prelude + "x = ItemCount(\"a\", ChrHexToString(\"82\"))", 1705},
+        {prelude + "x = ItemCountCsv(\"a\", 0, ChrHexToString(\"82\"))", 1712},
+    });
+}
