@@ -121,9 +121,10 @@ void Dispatch(Context *c, const char *name, int id, VorelValue &result, VorelVal
     }
     c->pendingFpError = 0;
     fn(c, id, argc, args, result, unicodeCall);
-    // A number keeps no stale string beside it.
-    if ((result.v.kind & (VK_INT | VK_FLOAT)) && (result.v.kind & VK_STRING)) {
-        if (result.v.str) HeapFree(c, result.v.str);
+    // A number keeps no stale string beside it: an owned one (its flag set)
+    // is freed, an offset without the flag is only forgotten.
+    if ((result.v.kind & (VK_INT | VK_FLOAT)) && !(result.v.kind & VK_ARRAY)) {
+        if ((result.v.kind & VK_STRING) && result.v.str) HeapFree(c, result.v.str);
         result.v.str = 0;
         result.v.kind &= ~VK_STRING;
     }

@@ -14,6 +14,7 @@
 #include "tokenizer.h"
 #include "values.h"
 #include "variables.h"
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -369,7 +370,7 @@ extern "C" long __stdcall ProcessDaBatBuffer(HWND window, HGLOBAL context, HGLOB
     return RunBuffer(window, context, script, callback, hostKeywords);
 }
 
-extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *, const char *, long p3, long) {
+extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *p1, const char *, long p3, long) {
     Locked lk(engine);
     Context *c = lk.ctx();
     if (!c) return 0;
@@ -388,6 +389,11 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
         break;
     case VOREL_SVC_FINAL_ERROR:
         r = c->finalError;
+        break;
+    case VOREL_SVC_SET_BACKGROUND:
+        r = c->background;
+        c->background = p3 ? 1 : 0;
+        if (p1 && *p1) snprintf(c->backgroundLog, sizeof c->backgroundLog, "%s", p1);
         break;
     default:
         r = 0;

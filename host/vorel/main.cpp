@@ -7,8 +7,10 @@
 // command line was wrong, the script file could not be read or the engine
 // library could not be started.
 //
-// --unattended answers every dialog automatically and writes its title and
-// text to standard error; without it dialogs are shown to the user.
+// --unattended writes errors to standard error instead of showing them (the
+// engine's background mode), and answers any other dialog automatically,
+// writing its title and text to standard error; without it dialogs are shown
+// to the user.
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -81,7 +83,31 @@ int main(int argc, char **argv) {
     }
     host.setIncludeMode(VOREL_INCLUDE_EXPAND);
 
+    // Unattended, errors are written to a log instead of waiting in a dialog;
+    // the log goes to standard error after the run.
+    std::string logPath;
+    if (unattended) {
+        char dir[MAX_PATH + 1];
+        DWORD n = GetTempPathA(sizeof dir, dir);
+        if (n > 0 && n < sizeof dir) {
+            logPath = std::string(dir) + "vorel-" + std::to_string(GetCurrentProcessId()) + ".log";
+            DeleteFileA(logPath.c_str());
+            host.services(VOREL_SVC_SET_BACKGROUND, logPath.c_str(), "", 1, 0);
+        }
+    }
+
     vorel::RunResult result = host.runBytes(bytes.data(), bytes.size());
+    if (!logPath.empty()) {
+        std::string log, reason;
+        if (vorel::readFileBytes(logPath, log, reason)) {
+            std::string out;
+            for (char ch : log)
+                if (ch != '\r') out += ch;
+            std::fputs(out.c_str(), stderr);
+            std::fflush(stderr);
+        }
+        DeleteFileA(logPath.c_str());
+    }
     if (!result.hostError.empty()) {
         std::fprintf(stderr, "vorel: %s\n", result.hostError.c_str());
         return 2;
