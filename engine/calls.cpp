@@ -37,6 +37,8 @@ struct CallerState {
     uint8_t inBreakable, skipping;
     int32_t finalError;
     char assignName[kNameMax + 2];
+    CachedLine *tcLine;
+    uint16_t tcNext;
 };
 
 void SaveCaller(Context *c, CallerState &s) {
@@ -70,6 +72,8 @@ void SaveCaller(Context *c, CallerState &s) {
     s.skipping = c->skipping;
     s.finalError = c->finalError;
     memcpy(s.assignName, c->assignName, sizeof s.assignName);
+    s.tcLine = c->tcLine;
+    s.tcNext = c->tcNext;
 }
 
 void RestoreCaller(Context *c, const CallerState &s) {
@@ -99,6 +103,8 @@ void RestoreCaller(Context *c, const CallerState &s) {
     c->skipping = s.skipping;
     c->finalError = s.finalError;
     memcpy(c->assignName, s.assignName, sizeof s.assignName);
+    c->tcLine = s.tcLine;
+    c->tcNext = s.tcNext;
 }
 
 // Makes a new, empty variable table for a function in frame `n`.

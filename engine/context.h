@@ -103,6 +103,28 @@ struct JumpCacheEntry {
 };
 constexpr int kJumpCacheSize = 64;
 
+// Tokens of a line as read once, replayed when the same line (same buffer,
+// same position, not the product of a substitution) is read again.
+constexpr int kCachedTokenText = 31;
+struct CachedToken {
+    uint16_t start, end;      // offsets in the line buffer
+    uint8_t cls;
+    uint8_t textLen;
+    int16_t id;
+    uint16_t slot;            // variables: the slot found last time, in `frame`
+    uint16_t frame;
+    char text[kCachedTokenText + 1];  // variables: the name without the local prefix
+};
+constexpr int kCachedTokens = 24;
+struct CachedLine {
+    const uint8_t *script;
+    uint32_t pos;
+    uint32_t generation;
+    uint16_t count;
+    CachedToken toks[kCachedTokens];
+};
+constexpr int kTokenCacheLines = 256;
+
 struct Context {
     // Host binding.
     HWND hostWindow;
@@ -176,6 +198,9 @@ struct Context {
     uint8_t scratchLookup;
     uint8_t objScratch;
     uint16_t tokSlot;         // slot of the variable token just scanned
+    CachedLine *tcLine;       // cache entry of the statement being run, or none
+    uint16_t tcNext;          // its token expected next
+    uint32_t tcGeneration;    // raised whenever cached readings may be stale
     char tokText[kLineBuf];
     char nameBuf[kNameMax + 8];
     char substBuf[kLineBuf];
@@ -197,6 +222,7 @@ struct Context {
     uint16_t lastAssigned;    // slot of the last assignment target
     char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
     JumpCacheEntry jumpCache[kJumpCacheSize];
+    CachedLine tokenCache[kTokenCacheLines];
 
     // Run flags.
     uint8_t stopRequested;

@@ -87,6 +87,8 @@ unsigned FinishRoutine(Context *c, uint32_t end) {
     GlobalUnlock(e.body);
     e.bodyLen = len;
     ++c->udfCount;
+    // A word read before as a variable may now name this routine.
+    ++c->tcGeneration;
     return 0;
 }
 

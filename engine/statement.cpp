@@ -785,7 +785,10 @@ int Execute(Context *c, VorelValue &result, char *stmt, char *line, bool substit
 int ExecuteStatement(Context *c, VorelValue &result, char *line, char *stmt, bool substituted) {
     c->condFlag = 0;
     c->assignName[0] = 0;
-    return Execute(c, result, stmt, line, substituted);
+    c->tcLine = substituted ? nullptr : BeginCachedLine(c);
+    int r = Execute(c, result, stmt, line, substituted);
+    c->tcLine = nullptr;
+    return r;
 }
 
 bool LabelJump(Context *c, const char *label) {
@@ -845,7 +848,10 @@ void PopFrame(Context *c) {
     if (gosub) c->inBreakable = breakable;
 }
 
-void ClearJumpCache(Context *c) { memset(c->jumpCache, 0, sizeof c->jumpCache); }
+void ClearJumpCache(Context *c) {
+    memset(c->jumpCache, 0, sizeof c->jumpCache);
+    ++c->tcGeneration;  // the tokens read from those buffers go too
+}
 
 void ResetStatements(Context *c) {
     for (auto &f : c->structs) ClearFrame(f);

@@ -245,7 +245,10 @@ void FinishToken(Context *c, uint8_t cls, int id, const char *end, bool addrOf) 
 
 }  // namespace
 
-void GetToken(Context *c) {
+// Scans the token at the cursor. For a variable name, `rawName` receives
+// the lower-cased name without the local-variable prefix.
+static void ScanToken(Context *c, char *rawName) {
+    bool pendingPrev = c->addrPending;  // set by a "&" just before
     c->prevClass = c->tokClass;
     c->prevId = c->tokId;
     c->tokClass = TC_NONE;
@@ -361,6 +364,7 @@ void GetToken(Context *c) {
         ++n;
     }
     name[n] = 0;
+    memcpy(rawName, name, (size_t)n + 1);
     c->cursor = p + n;
     if (local) snprintf(c->tokText, kNameMax + 1, "?%02x__%s", c->curFrame & 0xFF, name);
     else memcpy(c->tokText, name, (size_t)n + 1);
@@ -377,8 +381,126 @@ void GetToken(Context *c) {
         }
         return;
     }
-    c->tokSlot = CreateVar(c, c->tokText, addrOf);
+    c->tokSlot = CreateVar(c, c->tokText, pendingPrev);
     if (c->tokSlot == kNoSlot) c->tokClass = TC_NONE;
+}
+
+namespace {
+
+inline bool InLine(const Context *c, const char *p) { return p >= c->line && p < c->line + kLineBuf; }
+
+// The local-variable form of a name in the current frame.
+inline void LocalName(Context *c, const char *raw, int len) {
+    static const char kHex[] = "0123456789abcdef";
+    char *t = c->tokText;
+    t[0] = '?';
+    t[1] = kHex[(c->curFrame >> 4) & 15];
+    t[2] = kHex[c->curFrame & 15];
+    t[3] = '_';
+    t[4] = '_';
+    memcpy(t + 5, raw, kCachedTokenText + 1);
+    t[5 + len] = 0;
+}
+
+// Replays the cached token that starts at `p`; false when there is none.
+bool ReplayToken(Context *c, CachedLine *L, char *p) {
+    uint16_t off = (uint16_t)(p - c->line);
+    int i = c->tcNext;
+    if (i >= L->count || L->toks[i].start != off) {
+        for (i = 0; i < L->count && L->toks[i].start != off; ++i) {
+        }
+        if (i == L->count) return false;
+    }
+    CachedToken &t = L->toks[i];
+    if (t.cls == TC_VARIABLE && c->curFrame > 0 && t.textLen > kLocalNameMax) return false;  // scan reports it
+    bool pendingPrev = c->addrPending;
+    c->prevClass = c->tokClass;
+    c->prevId = c->tokId;
+    c->tokStart = p;
+    c->cursor = c->line + t.end;
+    c->tcNext = (uint16_t)(i + 1);
+    bool addrOf = *p == '&' && p[1] != '&' && c->prevClass == TC_KEYWORD && c->prevId != kw::op_rparen &&
+                  (KeywordKind(c->prevId) & 0xFF) != KK_CONST;
+    c->tokClass = t.cls;
+    c->tokId = t.id;
+    c->addrPending = addrOf;
+    // Fixed-size copies: a variable-length one becomes a slow string
+    // instruction for these few bytes.
+    if (t.cls != TC_VARIABLE) {
+        memcpy(c->tokText, t.text, sizeof t.text);
+        c->tokText[t.textLen] = 0;
+        return true;
+    }
+    if (c->curFrame > 0) {
+        LocalName(c, t.text, t.textLen);
+    } else {
+        memcpy(c->tokText, t.text, sizeof t.text);
+        c->tokText[t.textLen] = 0;
+    }
+    VarFrame &f = CurFrame(c);
+    uint16_t slot = t.slot;
+    if (!(t.frame == c->curFrame && f.vars && slot > 0 && slot < f.used && f.vars[slot].v.kind &&
+          strcmp(f.vars[slot].name, c->tokText) == 0)) {
+        slot = CreateVar(c, c->tokText, pendingPrev);
+        t.slot = slot;
+        t.frame = c->curFrame;
+    }
+    c->tokSlot = slot;
+    if (slot == kNoSlot) c->tokClass = TC_NONE;
+    return true;
+}
+
+// Records the token just scanned from `p`.
+void RecordToken(Context *c, CachedLine *L, char *p, const char *rawName) {
+    uint16_t off = (uint16_t)(p - c->line);
+    if (L->count >= kCachedTokens || (L->count && L->toks[L->count - 1].start >= off)) return;
+    if (!InLine(c, c->cursor)) return;
+    const char *text = c->tokClass == TC_VARIABLE ? rawName : c->tokText;
+    size_t len = strlen(text);
+    if (len > kCachedTokenText) return;
+    if (c->tokClass == TC_KEYWORD && c->tokId == kw::q_oleobject) return;  // depends on values
+    if (c->tokClass == TC_VARIABLE && *c->cursor == '[' && strstr(c->cursor, "].")) return;
+    CachedToken &t = L->toks[L->count++];
+    t.start = off;
+    t.end = (uint16_t)(c->cursor - c->line);
+    t.cls = c->tokClass;
+    t.id = c->tokId;
+    t.textLen = (uint8_t)len;
+    memcpy(t.text, text, len + 1);
+    t.slot = c->tokSlot;
+    t.frame = c->curFrame;
+}
+
+}  // namespace
+
+void GetToken(Context *c) {
+    CachedLine *L = c->tcLine;
+    if (!L || c->scratchLookup || !InLine(c, c->cursor)) {
+        char raw[kNameMax + 2];
+        ScanToken(c, raw);
+        return;
+    }
+    char *p = c->cursor;
+    while (IsBlank(*p)) ++p;
+    if (ReplayToken(c, L, p)) return;
+    c->cursor = p;
+    char raw[kNameMax + 2];
+    ScanToken(c, raw);
+    if (!Failed(c) && (c->tokClass != TC_NONE || *c->tokStart == 0 || *c->tokStart == ';'))
+        RecordToken(c, L, p, raw);
+}
+
+CachedLine *BeginCachedLine(Context *c) {
+    unsigned index = (c->lineStart * 2654435761u) >> 24;  // kTokenCacheLines = 256 entries
+    CachedLine *L = &c->tokenCache[index & (kTokenCacheLines - 1)];
+    if (L->script != c->script || L->pos != c->lineStart || L->generation != c->tcGeneration) {
+        L->script = c->script;
+        L->pos = c->lineStart;
+        L->generation = c->tcGeneration;
+        L->count = 0;
+    }
+    c->tcNext = 0;
+    return L;
 }
 
 void GetStringToken(Context *c) {

@@ -6,6 +6,10 @@
 namespace vorel {
 
 void GetToken(Context *c);
+// The token cache entry of the line at c->lineStart of the current buffer
+// (emptied when it held another line); set c->tcLine to it while the line's
+// statement runs.
+CachedLine *BeginCachedLine(Context *c);
 void GetStringToken(Context *c);
 void Putback(Context *c);
 

@@ -26,7 +26,9 @@ TEST_F(DispatchTest, ConversionErrorsNameTheArgument) {
         run("IntControl(73, 1, 0, '')\n" + std::string(k.script) +
             "\nexit\n:SKERRORHANDLER\ninfo = skerroradditionalinfo\ncode = skerrorarray[0]\n");
         EXPECT_EQ(intVar("code"), k.error);
-        if (k.extra) EXPECT_NE(strVar("info").find(k.extra), std::string::npos) << strVar("info");
+        if (k.extra) {
+            EXPECT_NE(strVar("info").find(k.extra), std::string::npos) << strVar("info");
+        }
     }
 }
 
