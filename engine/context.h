@@ -121,6 +121,7 @@ struct CachedLine {
     uint32_t pos;
     uint32_t generation;
     uint16_t count;
+    uint8_t plainWhenSkipped;  // 0 not known yet, 1 no structure word first, 2 a structure word
     CachedToken toks[kCachedTokens];
 };
 constexpr int kTokenCacheLines = 256;
@@ -223,6 +224,11 @@ struct Context {
     char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
     JumpCacheEntry jumpCache[kJumpCacheSize];
     CachedLine tokenCache[kTokenCacheLines];
+    uint32_t tokenCacheKeys[kTokenCacheLines];  // line position of each entry, for a quick first test
+    struct SkipEntry {
+        const uint8_t *script;
+        uint32_t from, next, generation;
+    } skipCache[kTokenCacheLines];  // lines known to be plain when skipped: where the next one starts
 
     // Run flags.
     uint8_t stopRequested;

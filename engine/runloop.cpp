@@ -32,6 +32,17 @@ int ReadLine(Context *c) {
     c->lineStart = pos;
     int n = 0;
     bool cut = false;
+    // The common case first: a line that fits, copied without further tests.
+    {
+        uint32_t stop = len - pos > (uint32_t)kLineMax ? pos + kLineMax : len;
+        char *out = c->line;
+        while (pos < stop) {
+            b = Unscramble(s[pos], base + pos);
+            if (b == 0 || b == '\n' || b == 26) break;
+            out[n++] = (char)b;
+            ++pos;
+        }
+    }
     while (pos < len) {
         b = at(pos);
         if (b == 0) break;
@@ -98,11 +109,43 @@ int DirectiveError(Context *c, unsigned code) {
 // and no label that could change that.
 bool PlainSkippedLine(Context *c, const char *line) {
     if (line[0] == ':' || strchr(line, '%')) return false;
+    CachedLine *L = BeginCachedLine(c);
+    if (L->plainWhenSkipped) return L->plainWhenSkipped == 1;
+    bool plain = true;
     uint8_t b = (uint8_t)line[0];
-    if (!(IsAlphaB(b) || b == '@' || b == '_')) return true;
     int id, n;
-    if (!LookupKeyword(c, line, true, &id, &n)) return true;
-    return KeywordKind(id) != KK_STATEMENT;
+    if ((IsAlphaB(b) || b == '@' || b == '_') && LookupKeyword(c, line, true, &id, &n))
+        plain = KeywordKind(id) != KK_STATEMENT;
+    L->plainWhenSkipped = plain ? 1 : 2;
+    return plain;
+}
+
+inline Context::SkipEntry &SkipSlot(Context *c, uint32_t from) {
+    return c->skipCache[((from * 2654435761u) >> 24) & (kTokenCacheLines - 1)];
+}
+
+// Remembers that the line read from `from` is passed over when skipped.
+void RememberSkippedLine(Context *c, uint32_t from) {
+    if (c->pendingLineError) return;
+    Context::SkipEntry &e = SkipSlot(c, from);
+    e.script = c->script;
+    e.from = from;
+    e.next = c->readPos;
+    e.generation = c->tcGeneration;
+}
+
+// Reads the next line. Inside a block that does not run, lines already known
+// to be plain are stepped over without reading them again.
+int NextLine(Context *c, uint32_t *from) {
+    if (Skipping(c) && !(c->notifyMask & VOREL_NOTIFY_STATEMENT) && !c->debugStrings) {
+        for (int n = 0; n < 1024; ++n) {
+            Context::SkipEntry &e = SkipSlot(c, c->readPos);
+            if (e.script != c->script || e.from != c->readPos || e.generation != c->tcGeneration) break;
+            c->readPos = e.next;
+        }
+    }
+    *from = c->readPos;
+    return ReadLine(c);
 }
 
 }  // namespace
@@ -113,14 +156,15 @@ int RunMainLoop(Context *c, VorelValue *returned) {
     ValueClear(result_);
     uint32_t defLineStart = 0;
     c->pendingLineError = 0;
-    int len = ReadLine(c);
+    uint32_t lineFrom = c->readPos;
+    int len = NextLine(c, &lineFrom);
     while (len >= 0) {
         uint32_t thisLineStart = c->lineStart;
         char *line = c->line;
         uint16_t lineError = c->pendingLineError;
         c->pendingLineError = 0;
         if (line[0] == 0 || line[0] == ';') {
-            len = ReadLine(c);
+            len = NextLine(c, &lineFrom);
             continue;
         }
         if (!lineError && line[0] == '#') {
@@ -133,7 +177,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
                 if (err) return DirectiveError(c, err);
                 c->inDefinition = 1;
                 c->definitionIsSub = ds;
-                len = ReadLine(c);
+                len = NextLine(c, &lineFrom);
                 continue;
             }
             if (ef || es) {
@@ -148,13 +192,13 @@ int RunMainLoop(Context *c, VorelValue *returned) {
                 unsigned err = FinishRoutine(c, defLineStart);
                 if (err) return DirectiveError(c, err);
                 c->inDefinition = 0;
-                len = ReadLine(c);
+                len = NextLine(c, &lineFrom);
                 continue;
             }
         }
         if (c->inDefinition) {
             if (lineError) return DirectiveError(c, lineError);
-            len = ReadLine(c);
+            len = NextLine(c, &lineFrom);
             continue;
         }
         int subst = 1;
@@ -163,6 +207,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
         // plain line is passed over without substitution or tokenizing.
         if (c->skipping && !lineError && !(c->notifyMask & VOREL_NOTIFY_STATEMENT) && !c->debugStrings &&
             PlainSkippedLine(c, line)) {
+            RememberSkippedLine(c, lineFrom);
             c->stmtClass = 2;
             PumpBetweenStatements(c);
             if (c->stopRequested) {
@@ -174,7 +219,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
                 c->finalError = msg::TerminatedByUser;
                 return 0;
             }
-            len = ReadLine(c);
+            len = NextLine(c, &lineFrom);
             continue;
         }
         if (!lineError) {
@@ -198,7 +243,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
             while (*stmt && *stmt != ' ' && *stmt != '\t') ++stmt;
             while (*stmt == ' ' || *stmt == '\t') ++stmt;
             if (!*stmt || *stmt == ';') {
-                len = ReadLine(c);
+                len = NextLine(c, &lineFrom);
                 continue;
             }
         }
@@ -241,7 +286,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
             c->finalError = msg::TerminatedByUser;
             return 0;
         }
-        len = ReadLine(c);
+        len = NextLine(c, &lineFrom);
     }
     if (len < 0 && c->inDefinition) {
         c->inDefinition = 0;

@@ -492,12 +492,16 @@ void GetToken(Context *c) {
 
 CachedLine *BeginCachedLine(Context *c) {
     unsigned index = (c->lineStart * 2654435761u) >> 24;  // kTokenCacheLines = 256 entries
-    CachedLine *L = &c->tokenCache[index & (kTokenCacheLines - 1)];
-    if (L->script != c->script || L->pos != c->lineStart || L->generation != c->tcGeneration) {
+    index &= kTokenCacheLines - 1;
+    CachedLine *L = &c->tokenCache[index];
+    if (c->tokenCacheKeys[index] != c->lineStart || L->script != c->script || L->pos != c->lineStart ||
+        L->generation != c->tcGeneration) {
+        c->tokenCacheKeys[index] = c->lineStart;
         L->script = c->script;
         L->pos = c->lineStart;
         L->generation = c->tcGeneration;
         L->count = 0;
+        L->plainWhenSkipped = 0;
     }
     c->tcNext = 0;
     return L;
