@@ -1,4 +1,5 @@
 #include "expression.h"
+#include "fastmem.h"
 #include "arrays.h"
 #include "dispatch.h"
 #include "errors.h"
@@ -151,7 +152,7 @@ void Concatenate(Context *c, VorelValue &l, VorelValue &r) {
         return;
     }
     const char *a = HeapStr(c, l.v.str), *b = HeapStr(c, r.v.str);
-    size_t na = strlen(a), nb = strlen(b);
+    size_t na = FastStrLen(a), nb = FastStrLen(b);
     uint32_t off = HeapAlloc(c, (uint32_t)(na + nb + 1));
     if (!off) { SetError(c, msg::OutOfStringMemory); return; }
     char *d = HeapStr(c, off);
@@ -449,7 +450,7 @@ void Primary(Context *c, VorelValue &out) {
         if (!Failed(c)) GetToken(c);
         return;
     case TC_STRING:
-        if (ValueSetString(c, out, c->tokText, strlen(c->tokText))) GetToken(c);
+        if (ValueSetString(c, out, c->tokText, FastStrLen(c->tokText))) GetToken(c);
         return;
     case TC_KEYWORD:
         break;

@@ -1,4 +1,5 @@
 #include "runloop.h"
+#include "fastmem.h"
 #include "errors.h"
 #include "loader.h"
 #include "messages.h"
@@ -108,7 +109,7 @@ int DirectiveError(Context *c, unsigned code) {
 // A line whose first word is no structure keyword, with no %substitution%
 // and no label that could change that.
 bool PlainSkippedLine(Context *c, const char *line) {
-    if (line[0] == ':' || strchr(line, '%')) return false;
+    if (line[0] == ':' || FastHasChar(line, '%')) return false;
     CachedLine *L = BeginCachedLine(c);
     if (L->plainWhenSkipped) return L->plainWhenSkipped == 1;
     bool plain = true;

@@ -1,4 +1,5 @@
 #include "substitute.h"
+#include "fastmem.h"
 #include "chars.h"
 #include "errors.h"
 #include "heap.h"
@@ -46,7 +47,7 @@ void RewriteInclude(Context *c, char *line) {
 }  // namespace
 
 int Substitute(Context *c, char *line) {
-    if (!strchr(line, '%')) {
+    if (!FastHasChar(line, '%')) {
         if (c->includeMode & VOREL_INCLUDE_RUNTIME) RewriteInclude(c, line);
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "variables.h"
+#include "fastmem.h"
 #include "arrays.h"
 #include "chars.h"
 #include "errors.h"
@@ -81,7 +82,7 @@ bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
     }
     if ((src.kind & VK_STRING) && src.str) {
         const char *s = HeapStr(c, src.str);
-        uint32_t off = HeapDup(c, s, strlen(s));
+        uint32_t off = HeapDup(c, s, FastStrLen(s));
         if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
         dst.v.str = off;
         dst.v.kind |= VK_STRING;
