@@ -71,10 +71,7 @@ public:
     // Offset of the first delimiter at or after `from` (a character start),
     // or the end of the list.
     size_t Next(size_t from) const {
-        if (fast_) {
-            size_t k = s_.find(d_.u[0], from);
-            return k == View<Ch>::npos ? s_.size() : k;
-        }
+        if (fast_) return (size_t)(FindUnit(s_.data() + from, s_.data() + s_.size(), d_.u[0]) - s_.data());
         const Ch *b = s_.data(), *e = b + s_.size();
         for (const Ch *p = b + from; p < e;) {
             size_t l = m_.Len(p, e);
@@ -89,10 +86,8 @@ public:
     size_t Skip(size_t from, size_t k) const {
         const Ch *b = s_.data(), *e = b + s_.size();
         if (fast_) {
-            const Ch d = d_.u[0];
-            for (const Ch *p = b + from; p < e; ++p)
-                if (*p == d && --k == 0) return (size_t)(p - b) + 1;
-            return kNone;
+            const Ch *at = NthUnit(b + from, e, d_.u[0], k);
+            return at ? (size_t)(at - b) + 1 : kNone;
         }
         for (const Ch *p = b + from; p < e;) {
             size_t l = m_.Len(p, e);
@@ -107,7 +102,7 @@ public:
         if (s_.empty()) return 0;
         size_t n = 1;
         const Ch *b = s_.data(), *e = b + s_.size();
-        if (fast_) return n + (size_t)std::count(b, e, d_.u[0]);
+        if (fast_) return n + CountUnit(b, e, d_.u[0]);
         for (const Ch *p = b; p < e;) {
             size_t l = m_.Len(p, e);
             if (IsDelim(p, l)) ++n;

@@ -326,6 +326,7 @@ void StrFixT(Context *c, const M &m, VorelValue *a, VorelValue &r, FixKind kind)
     View<Ch> base = Arg<Ch>(c, a[1]), pad = Arg<Ch>(c, a[2]);
     int64_t len = a[3].v.i;
     if (len < 0) { SetError(c, kErrStrFixLength); return; }
+    if (len > 0x3FFFFFF0) { SetError(c, kErrOutOfStrings); return; }
     static const Ch space[] = {Lit<Ch>(' '), 0};
     if (pad.empty()) pad = View<Ch>(space, 1);
     // In UTF-16 a byte length stands for half as many code units.
@@ -577,8 +578,10 @@ void Num2Char(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
     int32_t n = a[1].v.i;
     char low = (char)(n % 256), high = (char)((n / 256) % 256);
     char buf[2] = {high, low};
-    if (m.multi() && m.IsLead(high)) SetResult<char>(c, r, View<char>(buf, low ? 2 : 1));
-    else SetResult<char>(c, r, View<char>(buf + 1, low ? 1 : 0));
+    // A byte 0 ends the text; a lead byte is never left without its trail.
+    if (!low) SetResult<char>(c, r, {});
+    else if (m.multi() && m.IsLead(high)) SetResult<char>(c, r, View<char>(buf, 2));
+    else SetResult<char>(c, r, View<char>(buf + 1, 1));
 }
 
 int HexDigit(uint32_t ch) {
@@ -821,6 +824,7 @@ void StrCat(Context *c, int, int, VorelValue *, VorelValue &r, bool) {
             if (!IsToken(c, kw::op_comma)) { SetError(c, kErrStrCatSyntax); return; }
             GetToken(c);
             if (Failed(c)) return;
+            if (IsToken(c, kw::op_rparen)) { SetError(c, kErrStrCatSyntax); return; }
         }
     }
     bool wide = false;

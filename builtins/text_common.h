@@ -129,6 +129,22 @@ constexpr Ch Lit(char ch) { return (Ch)(uint8_t)ch; }
 inline bool IsBlank(uint32_t code) { return code == ' ' || code == '\t'; }
 
 // ---------------------------------------------------------------------------
+// Scanning units. Long lists and strings pass through these on every call,
+// so they take 16 bytes at a time where the processor allows.
+
+size_t UnitsLen(const char *s);
+size_t UnitsLen(const wchar_t *s);
+// First unit equal to d in [p, e), or e.
+const char *FindUnit(const char *p, const char *e, char d);
+const wchar_t *FindUnit(const wchar_t *p, const wchar_t *e, wchar_t d);
+// Number of units equal to d in [p, e).
+size_t CountUnit(const char *p, const char *e, char d);
+size_t CountUnit(const wchar_t *p, const wchar_t *e, wchar_t d);
+// The k-th unit (k >= 1) equal to d in [p, e), or nullptr when there are fewer.
+const char *NthUnit(const char *p, const char *e, char d, size_t k);
+const wchar_t *NthUnit(const wchar_t *p, const wchar_t *e, wchar_t d, size_t k);
+
+// ---------------------------------------------------------------------------
 // Arguments and results.
 
 template <class Ch>
@@ -137,13 +153,13 @@ template <>
 inline View<char> Arg<char>(Context *c, const VorelValue &v) {
     if (!v.v.str) return {};
     const char *s = HeapStr(c, v.v.str);
-    return {s, strlen(s)};
+    return {s, UnitsLen(s)};
 }
 template <>
 inline View<wchar_t> Arg<wchar_t>(Context *c, const VorelValue &v) {
     if (!v.v.wstr) return {};
     const wchar_t *s = HeapWStr(c, v.v.wstr);
-    return {s, wcslen(s)};
+    return {s, UnitsLen(s)};
 }
 
 // A new string result of `len` units (terminated), whose units the caller
@@ -302,7 +318,7 @@ public:
         for (size_t i = from; i < limit; ++i) {
             if (k == 0) {
                 // Skip quickly to the next unit equal to the first of the pattern.
-                while (i < limit && h[i] != first) ++i;
+                i = (size_t)(FindUnit(h + i, h + limit, first) - h);
                 if (i == limit) break;
             }
             while (k && h[i] != pat_[k]) k = fail_[k - 1];

@@ -124,7 +124,7 @@ void Dispatch(Context *c, const char *name, int id, VorelValue &result, VorelVal
     // A number keeps no stale string beside it: an owned one (its flag set)
     // is freed, an offset without the flag is only forgotten.
     if ((result.v.kind & (VK_INT | VK_FLOAT)) && !(result.v.kind & VK_ARRAY)) {
-        if ((result.v.kind & VK_STRING) && result.v.str) HeapFree(c, result.v.str);
+        if ((result.v.kind & VK_STRING) && !(result.v.kind & VK_LENT_A) && result.v.str) HeapFree(c, result.v.str);
         result.v.str = 0;
         result.v.kind &= ~VK_STRING;
     }

@@ -544,6 +544,47 @@ void Unary(Context *c, VorelValue &out, int op) {
     }
 }
 
+// Built-ins that only read their string arguments and never run script code
+// or touch variables while they work: a variable passed to them on its own
+// is lent (its string is not copied).
+bool LendsArguments(int id) {
+    static const int kPure[] = {
+        kw::char2num, kw::chrhextostring, kw::chrhextounicode, kw::chrstringtohex, kw::chrstringtounicode,
+        kw::chrunicodetohex, kw::chrunicodetostring, kw::num2char, kw::strbytecount, kw::strcharcount,
+        kw::strclean, kw::strcmp, kw::strcnt, kw::strfill, kw::strfix, kw::strfixbytes, kw::strfixbytesl,
+        kw::strfixchars, kw::strfixcharsl, kw::strfixleft, kw::stricmp, kw::strindex, kw::strindexnc,
+        kw::strindexwild, kw::strinsert, kw::strlen, kw::strlenwild, kw::strlower, kw::stroverlay,
+        kw::strreplace, kw::strscan, kw::strsub, kw::strsubwild, kw::strtrim, kw::strtypeinfo, kw::strupper,
+        kw::itemcount, kw::itemcountcsv, kw::itemextract, kw::itemextractcsv, kw::iteminsert, kw::itemlocate,
+        kw::itemlocatewild, kw::itemremove, kw::itemreplace, kw::itemsort, kw::itemsortnc};
+    static bool table[kKeywordCount];
+    static bool built = false;
+    if (!built) {
+        for (int k : kPure) table[k] = true;
+        built = true;
+    }
+    return id >= 0 && id < kKeywordCount && table[id];
+}
+
+// Lends the string variable of the current token as argument `a` when it
+// stands alone (the next token is "," or ")"); false when it does not.
+bool LendVariable(Context *c, VorelValue &a) {
+    const char *p = c->cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != ',' && *p != ')') return false;
+    uint16_t s = c->tokSlot;
+    if (s == kNoSlot) return false;
+    const VorelStoredValue &v = Vars(c)[s].v;
+    if (!(v.kind & (VK_STRING | VK_WSTRING)) || (v.kind & (VK_ARRAY | VK_OBJECT))) return false;
+    ValueClear(a);
+    a.v = v;
+    a.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) | ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
+    a.srcVar = s;
+    a.srcFrame = c->curFrame;
+    GetToken(c);
+    return true;
+}
+
 // A function call; the function's keyword is the current token.
 void FunctionCall(Context *c, VorelValue &out, int id) {
     uint32_t required, optional;
@@ -588,6 +629,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
     VorelValue args[kArgSlots];
     for (auto &a : args) ValueClear(a);
     uint32_t n = 0;
+    bool lend = LendsArguments(id);
     GetToken(c);
     auto releaseArgs = [&] {
         for (uint32_t i = 1; i <= n; ++i) ValueRelease(c, args[i]);
@@ -603,7 +645,8 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
             GetToken(c);  // past the ","
             if (Failed(c)) break;
         }
-        ProcessSubExpression(c, args[n + 1], 0, 0, nullptr);
+        if (!(lend && c->tokClass == TC_VARIABLE && LendVariable(c, args[n + 1])))
+            ProcessSubExpression(c, args[n + 1], 0, 0, nullptr);
         ++n;
         if (Failed(c)) break;
         if (n < required && !IsKw(c, kw::op_comma)) {

@@ -462,7 +462,7 @@ extern constexpr VorelKeyword kKeywords[kKeywordCount] = {
     { 410, KK_FUNC,      0x00006606, 0x00000000, 0x00000004, 11, "itemreplace" },       // (6, 0, 6, 6)
     { 411, KK_FUNC,      0x00000FFF, 0x00000000, 0x00000003, 10, "itemselect" },        // (15, 15, 15)
     { 412, KK_FUNC,      0x00000066, 0x00000000, 0x00000002,  8, "itemsort" },          // (6, 6)
-    { 413, KK_FUNC,      0x00000011, 0x00000000, 0x00000002, 10, "itemsortnc" },        // (1, 1)
+    { 413, KK_FUNC,      0x00000066, 0x00000000, 0x00000002, 10, "itemsortnc" },        // (6, 6)
     // ---- "k" ----
     // Reserved slot: no function is provided under this identifier. It keeps every
     // later identifier at its fixed value. Its name holds a control byte, so no

@@ -11,10 +11,10 @@
 namespace vorel {
 
 void ValueReleaseOwned(Context *c, VorelValue &v) {
-    if (v.v.kind & VK_STRING) {
+    if ((v.v.kind & VK_STRING) && !(v.v.kind & VK_LENT_A)) {
         if (v.v.str) HeapFree(c, v.v.str);
     }
-    if ((v.v.kind & VK_WSTRING) && v.v.wstr) HeapFree(c, v.v.wstr);
+    if ((v.v.kind & VK_WSTRING) && !(v.v.kind & VK_LENT_W) && v.v.wstr) HeapFree(c, v.v.wstr);
     // Every holder of an array owns a reference; COM objects are released by
     // their own facility.
     if ((v.v.kind & VK_ARRAY) && v.v.str) ArrayRelease(c, v.v.str);

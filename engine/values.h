@@ -14,6 +14,13 @@ inline void ValueClear(VorelValue &v) {
 }
 inline bool IsDefined(uint32_t kind) { return (kind & VK_DEFINED) != 0; }
 
+// Internal flags of temporaries: the ANSI or UTF-16 string that was present
+// when a variable's value was lent to a function call belongs to the
+// variable, not to the temporary (never stored, never freed through it).
+constexpr uint32_t VK_LENT_A = 0x4000;
+constexpr uint32_t VK_LENT_W = 0x8000;
+constexpr uint32_t VK_LENT = VK_LENT_A | VK_LENT_W;
+
 // Releases what a value owns (strings, an array reference) and empties it.
 void ValueReleaseOwned(Context *c, VorelValue &v);
 inline void ValueRelease(Context *c, VorelValue &v) {

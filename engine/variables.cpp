@@ -74,7 +74,7 @@ bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
     dst.v.var = src.var;
     dst.v.d = src.d;
     dst.v.i = src.i;
-    dst.v.kind = src.kind & ~(VK_STRING | VK_WSTRING | VK_UNDEF);
+    dst.v.kind = src.kind & ~(VK_STRING | VK_WSTRING | VK_UNDEF | VK_LENT);
     dst.v.obj1 = src.obj1;
     if ((src.kind & VK_ARRAY) && src.str) {
         dst.v.str = src.str;
@@ -108,6 +108,12 @@ bool AssignVar(Context *c, uint16_t slot, const VorelValue &src) {
 }
 
 void AssignVarMove(Context *c, uint16_t slot, VorelValue &src) {
+    if (src.v.kind & VK_LENT) {
+        // A lent string still belongs to its variable: store a copy.
+        AssignVar(c, slot, src);
+        ValueRelease(c, src);
+        return;
+    }
     VorelVarRecord &r = Vars(c)[slot];
     VorelStoredValue old = r.v;
     r.v = src.v;

@@ -67,3 +67,25 @@ TEST_F(DispatchTest, FunctionNotYetProvidedFailsWith3046) {
 }
 
 }  // namespace
+
+namespace {
+
+// A string variable passed on its own to a string function is lent, not
+// copied: the function sees it, the variable stays as it was, and a result
+// stored back into the same variable is a value of its own.
+TEST_F(DispatchTest, LentArgumentsLeaveTheVariableAlone) {
+    run("s = 'abc'\nu = StrUpper(s)\nn = StrLen(s)\ns = StrReplace(s, 'b', 'x')\nt = s\n"
+        "w = ChrStringToUnicode('Wide')\nl = StrLen(w)\nw = StrLower(w)\n"
+        "list = 'a,b,c'\nfor i = 1 to 3\nit = ItemExtract(i, list, ',')\nnext\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("u"), "ABC");
+    EXPECT_EQ(intVar("n"), 3);
+    EXPECT_EQ(strVar("s"), "axc");
+    EXPECT_EQ(strVar("t"), "axc");
+    EXPECT_EQ(intVar("l"), 4);
+    EXPECT_EQ(strVar("w"), "wide");
+    EXPECT_EQ(strVar("it"), "c");
+    EXPECT_EQ(strVar("list"), "a,b,c");
+}
+
+}  // namespace

@@ -309,6 +309,21 @@ TEST_F(ItemTest, Csv) {
     });
 }
 
+TEST_F(ItemTest, Utf16KeepsEveryCharacter) {
+    using text_cases::utf16;
+    std::string list = utf16(L"\u0436,\u3042,\u0416");
+    run("a = ItemExtract(2, " + list + ", \",\")\nb = ItemLocate(" + utf16(L"\u0416") + ", " + list +
+        ", \",\")\nc = ItemReplace(" + utf16(L"\u4E00") + ", 1, " + list + ", \",\")\n" +
+        "d = ItemLocateWild(" + utf16(L"\u0436") + ", " + list + ", \",\", 2)\n" +
+        "e = ItemExtractCsv(2, " + utf16(L"a,\"\u3042,\u3044\"") + ", 0)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(wstrVar("a"), L"\u3042");
+    EXPECT_EQ(intVar("b"), 3);
+    EXPECT_EQ(wstrVar("c"), L"\u4E00,\u3042,\u0416");
+    EXPECT_EQ(intVar("d"), 3);  // letters match whatever their case
+    EXPECT_EQ(wstrVar("e"), L"\u3042,\u3044");
+}
+
 // ---------------------------------------------------------------------------
 // Double-byte lists under code page 932: a trail byte that equals the
 // delimiter never splits a character, and a double-byte character may be

@@ -307,6 +307,7 @@ TEST_F(StringTest, FillAndFix) {
         {"x = StrFixCharsL(W(\"ab\"), \"\", -1)", 1571},
         {"x = StrFixBytesL(W(\"ab\"), \"\", -1)", 1571},
         {"x = StrFill(W(\"ab\"), 2147483647)", 3096},  // more than the string memory holds
+        {"x = StrFix(W(\"ab\"), \"\", 2147483647)", 3096},
     });
 }
 
@@ -524,9 +525,27 @@ TEST_F(StringTest, StrCat) {
     errors({
         {"x = StrCat(\"a\" \"b\")", 2058},
         {"x = StrCat(\"a\";)", 2058},
-        {"x = StrCat(\"a\",)", 3061},
+        {"x = StrCat(\"a\",)", 2058},
+        {"x = StrCat(,\"a\")", 3061},
         {"arr = ArrDimension(2)\nx = StrCat(\"a\", arr)", 3056},
     });
+}
+
+TEST_F(StringTest, Utf16KeepsEveryCharacter) {
+    using text_cases::utf16;
+    std::string s = utf16(L"\u0436\u3042x\u0416");  // zhe, hiragana a, x, capital zhe
+    run("a = StrUpper(" + s + ")\nb = StrSub(" + s + ", 2, 2)\nc = StrReplace(" + s + ", \"x\", " +
+        utf16(L"\u4E00") + ")\nd = StrIndexNc(" + s + ", " + utf16(L"\u0416") + ", 0, @fwdscan)\n" +
+        "e = StrCat(" + s + ", 1)\nf = StrFixLeft(" + s + ", " + utf16(L"\u3044") + ", 6)\n" +
+        "g = StrLenWild(" + s + ", " + utf16(L"\u0416*") + ", 1)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(wstrVar("a"), L"\u0416\u3042X\u0416");
+    EXPECT_EQ(wstrVar("b"), L"\u3042x");
+    EXPECT_EQ(wstrVar("c"), L"\u0436\u3042\u4E00\u0416");
+    EXPECT_EQ(intVar("d"), 1);  // letters match whatever their case
+    EXPECT_EQ(wstrVar("e"), L"\u0436\u3042x\u04161");
+    EXPECT_EQ(wstrVar("f"), L"\u3044\u3044\u0436\u3042x\u0416");
+    EXPECT_EQ(intVar("g"), 4);
 }
 
 // ---------------------------------------------------------------------------
@@ -593,6 +612,7 @@ TEST_F(DoubleByteTest, CutsNeverSplitACharacter) {
         {"StrClean(" + J(L"a" A_ L"b") + ", \"a\", \"\", 1, 2)", H(L"a")},
         {"StrSubWild(" + J(A_ I_ L"u") + ", \"*\" : " + J(I_) + ", 1)", H(A_ I_)},
         {"Num2Char(33440)", H(A_)},
+        {"Num2Char(33280)", ""},  // 82 00: no lead byte without its trail
         {"ChrUnicodeToString(" + text_cases::utf16(A_) + ")", H(A_)},
     });
     run(prelude + "n = ParseData(" + J(A_ L" \"" I_ L" " A_ L"\"") + ")\nh = ChrStringToHex(param2)\n");
