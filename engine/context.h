@@ -229,6 +229,12 @@ struct Context {
         const uint8_t *script;
         uint32_t from, next, generation;
     } skipCache[kTokenCacheLines];  // lines known to be plain when skipped: where the next one starts
+    struct LineEntry {
+        const uint8_t *script;
+        uint32_t from, lineStart, next, generation;
+        uint16_t len;
+        char text[90];
+    } lineCache[kTokenCacheLines];  // short lines as read from a position, to read them again at once
 
     // Run flags.
     uint8_t stopRequested;

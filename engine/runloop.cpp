@@ -146,7 +146,24 @@ int NextLine(Context *c, uint32_t *from) {
         }
     }
     *from = c->readPos;
-    return ReadLine(c);
+    Context::LineEntry &e = c->lineCache[((c->readPos * 2654435761u) >> 24) & (kTokenCacheLines - 1)];
+    if (e.script == c->script && e.from == c->readPos && e.generation == c->tcGeneration) {
+        memcpy(c->line, e.text, sizeof e.text);
+        c->lineStart = e.lineStart;
+        c->readPos = e.next;
+        return e.len;
+    }
+    int n = ReadLine(c);
+    if (n > 0 && n < (int)sizeof e.text && !c->pendingLineError) {
+        e.script = c->script;
+        e.from = *from;
+        e.lineStart = c->lineStart;
+        e.next = c->readPos;
+        e.generation = c->tcGeneration;
+        e.len = (uint16_t)n;
+        memcpy(e.text, c->line, (size_t)n + 1);
+    }
+    return n;
 }
 
 }  // namespace
