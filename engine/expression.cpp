@@ -286,7 +286,57 @@ void Level8(Context *c, VorelValue &out) { BinaryLevel<Level9, IsPowerOp>(c, out
 void Level7(Context *c, VorelValue &out) { BinaryLevel<Level8, IsMultiplicativeOp>(c, out); }
 void Level6(Context *c, VorelValue &out) { BinaryLevel<Level7, IsAdditiveOp>(c, out); }
 void Level5(Context *c, VorelValue &out) { BinaryLevel<Level6, IsShiftOp>(c, out); }
-void Level4(Context *c, VorelValue &out) { BinaryLevel<Level5, IsConcatOp>(c, out); }
+// Whether the token after the current one is ":" and the operand after it
+// runs no function (no "(" before the next ":" or the end): a string variable
+// as the left operand can then be lent instead of copied, since nothing can
+// change it before the join is made.
+bool PlainJoinAhead(const Context *c) {
+    const char *p = c->cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (p[0] != ':' || p[1] == ':') return false;
+    char quote = 0;
+    for (++p; *p; ++p) {
+        if (quote) {
+            if (*p == quote) quote = 0;
+            continue;
+        }
+        if (*p == '"' || *p == '\'' || *p == '`') quote = *p;
+        else if (*p == '(' || *p == '[') return false;
+        else if (*p == ':' || *p == ';') break;
+    }
+    return true;
+}
+
+// Concatenation level: a string variable on the left of a plain join is lent.
+void Level4(Context *c, VorelValue &out) {
+    if (c->tokClass == TC_VARIABLE && PlainJoinAhead(c)) {
+        uint16_t s = c->tokSlot;
+        if (s != kNoSlot) {
+            const VorelStoredValue &v = Vars(c)[s].v;
+            if ((v.kind & (VK_STRING | VK_WSTRING)) && !(v.kind & (VK_ARRAY | VK_OBJECT))) {
+                ValueRelease(c, out);
+                out.v = v;
+                out.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) |
+                             ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
+                out.srcVar = s;
+                out.srcFrame = c->curFrame;
+                GetToken(c);
+                if (Failed(c)) return;
+                while (!Failed(c) && IsKw(c, kw::op_colon)) {
+                    GetToken(c);
+                    if (Failed(c)) return;
+                    VorelValue r;
+                    ValueClear(r);
+                    Level5(c, r);
+                    if (!Failed(c)) ApplyBinary(c, out, kw::op_colon, r);
+                    ValueRelease(c, r);
+                }
+                return;
+            }
+        }
+    }
+    BinaryLevel<Level5, IsConcatOp>(c, out);
+}
 
 void AssignmentNotLegal(Context *c) { FailWith(c, msg::AssignmentNotLegal, msg::InfoUseDoubleEquals); }
 

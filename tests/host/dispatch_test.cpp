@@ -70,13 +70,14 @@ TEST_F(DispatchTest, FunctionNotYetProvidedFailsWith3046) {
 
 namespace {
 
-// A string variable passed on its own to a string function is lent, not
-// copied: the function sees it, the variable stays as it was, and a result
-// stored back into the same variable is a value of its own.
+// A string variable passed on its own to a string function, or joined with
+// ":" to an operand that runs no function, is lent, not copied: the variable
+// stays as it was, and a result stored back into it is a value of its own.
 TEST_F(DispatchTest, LentArgumentsLeaveTheVariableAlone) {
     run("s = 'abc'\nu = StrUpper(s)\nn = StrLen(s)\ns = StrReplace(s, 'b', 'x')\nt = s\n"
         "w = ChrStringToUnicode('Wide')\nl = StrLen(w)\nw = StrLower(w)\n"
-        "list = 'a,b,c'\nfor i = 1 to 3\nit = ItemExtract(i, list, ',')\nnext\n");
+        "list = 'a,b,c'\nfor i = 1 to 3\nit = ItemExtract(i, list, ',')\nnext\n"
+        "j = list : ';' : 1\nk = w : '!'\nlist = list : ',d'\n");
     EXPECT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(strVar("u"), "ABC");
     EXPECT_EQ(intVar("n"), 3);
@@ -85,7 +86,9 @@ TEST_F(DispatchTest, LentArgumentsLeaveTheVariableAlone) {
     EXPECT_EQ(intVar("l"), 4);
     EXPECT_EQ(strVar("w"), "wide");
     EXPECT_EQ(strVar("it"), "c");
-    EXPECT_EQ(strVar("list"), "a,b,c");
+    EXPECT_EQ(strVar("j"), "a,b,c;1");
+    EXPECT_EQ(strVar("k"), "wide!");
+    EXPECT_EQ(strVar("list"), "a,b,c,d");
 }
 
 }  // namespace

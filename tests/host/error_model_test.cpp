@@ -182,4 +182,21 @@ TEST_F(ErrorModelTest, ExecuteErrorModeTwoGoesOnSilently) {
     EXPECT_TRUE(dialogs().empty());
 }
 
+TEST_F(ErrorModelTest, ErrorInsideAHandlerFunctionIsReportedOnce) {
+    run("#DefineFunction onerr(e)\nz = 1 / 0\nReturn 0\n#EndFunction\n"
+        "IntControl(73, 3, 0, 'onerr')\nx = ArrDimension(-1)\nafter = 1\n");
+    EXPECT_FALSE(defined("after"));
+    // The handler's own error is shown once, inside it; the run then ends
+    // with the error the handler was called for, without a second report.
+    EXPECT_EQ(reportedErrors(last()), std::vector<int>{3062});
+    EXPECT_EQ(last().finalError, 1628);
+}
+
+TEST_F(ErrorModelTest, ExitInsideAFunctionEndsTheRunWithoutAnError) {
+    run("#DefineFunction stop()\nexit\n#EndFunction\na = 1\nb = stop()\nc = 1\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_FALSE(defined("c"));
+    EXPECT_TRUE(dialogs().empty());
+}
+
 }  // namespace
