@@ -199,4 +199,27 @@ TEST_F(ErrorModelTest, ExitInsideAFunctionEndsTheRunWithoutAnError) {
     EXPECT_TRUE(dialogs().empty());
 }
 
+// A prompt answered with Cancel: 9999 goes to the cancel handler.
+TEST_F(ErrorModelTest, CancelHandlerReceivesACancelledPrompt) {
+    if (!vorel_test::haveDisplay()) GTEST_SKIP() << "no display";
+    host().setAnswerPolicy([](const vorel::DialogRecord &d) { return d.hasButton(IDCANCEL) ? IDCANCEL : 1; });
+    // Without a handler a cancel ends the run silently.
+    run("a = AskYesNo('T', 'Go on?')\nafter = 1\n");
+    EXPECT_EQ(last().finalError, 9999);
+    EXPECT_FALSE(defined("after"));
+    // A GoTo handler fires once and is then disarmed.
+    run("IntControl(72, 1, 0, '')\na = AskYesNo('T', 'Go on?')\nafter2 = 1\nexit\n"
+        ":CANCEL\nt = skerrortextstring\ninfo = skerroradditionalinfo\nb = AskYesNo('T', 'Again?')\nnot = 1\n");
+    EXPECT_FALSE(defined("after2"));
+    EXPECT_EQ(strVar("t"), "Cancel");
+    EXPECT_EQ(strVar("info"), "User pressed Cancel");
+    EXPECT_EQ(last().finalError, 9999);
+    EXPECT_FALSE(defined("not"));
+    // A GoSub handler returns to the line after the prompt.
+    run("IntControl(72, 2, 0, '')\na = AskYesNo('T', 'Go on?')\nafter3 = 1\nexit\n:CANCEL\nseen = 1\nReturn\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("seen"), 1);
+    EXPECT_EQ(intVar("after3"), 1);
+}
+
 }  // namespace
