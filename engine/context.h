@@ -162,6 +162,8 @@ struct Context {
     uint16_t pendingFpError; // floating-point error noted by a math function, handed over after it
     char extraInfo[kExtraInfoMax + 1];
     char userMessage[256];    // text of the last ErrorEvent
+    char pendingParams[kLineBuf];  // parameters the host gave for the next run
+    uint8_t hasPendingParams;
     uint8_t pendingContinue;  // a dialog already reported the error and chose to go on
     int8_t errorHandlerMode;  // 0 none, 1 GoTo, 2 GoSub, 3 function
     int8_t cancelHandlerMode; // the same; -1 inside routines (GoTo, never disarmed)

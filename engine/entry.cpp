@@ -7,6 +7,7 @@
 #include "loader.h"
 #include "messages.h"
 #include "msgids.h"
+#include "params.h"
 #include "pump.h"
 #include "routines.h"
 #include "runloop.h"
@@ -318,6 +319,11 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     PumpMessages(c);
     SetCursor(c->curCursor);
 
+    if (c->hasPendingParams) {
+        c->hasPendingParams = 0;
+        SplitParameters(c, c->pendingParams);
+        c->error = 0;
+    }
     if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, c->scriptPath);
     int result = RunMainLoop(c);
     c->runResult = result;
@@ -389,6 +395,11 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
         break;
     case VOREL_SVC_FINAL_ERROR:
         r = c->finalError;
+        break;
+    case VOREL_SVC_SET_PARAMS:
+        snprintf(c->pendingParams, sizeof c->pendingParams, "%s", p1 ? p1 : "");
+        c->hasPendingParams = 1;
+        r = 1;
         break;
     case VOREL_SVC_SET_BACKGROUND:
         r = c->background;

@@ -136,6 +136,8 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
 #define VOREL_SVC_SET_NOTIFY    3   /* p3 = notification mask; returns the previous mask */
 #define VOREL_SVC_RUN_RESULT    4   /* returns the result of the last run */
 #define VOREL_SVC_FINAL_ERROR   5   /* returns the final error number of the last run */
+#define VOREL_SVC_SET_PARAMS    7   /* p1 = parameter text for the next run: split into
+                                       param1..paramN with their number in param0 */
 #define VOREL_SVC_SET_BACKGROUND 6  /* p3 = 1 background mode (errors go to the log file p1
                                        instead of dialogs), 0 off; returns the previous flag */
 

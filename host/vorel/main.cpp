@@ -60,10 +60,23 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string script = argv[i];
-    // The parameters after the script name are accepted but not yet handed
-    // to the script (as param0 = count and param1..paramN); that needs a way
-    // to set variables before the run and comes with a later feature.
-    // TODO: pass argv[i + 1 .. argc - 1] to the script.
+    // The parameters after the script name reach the script as param1..N
+    // (param0 their number); one with blanks or quotes is passed quoted.
+    std::string params;
+    for (int k = i + 1; k < argc; ++k) {
+        std::string a = argv[k];
+        if (!params.empty()) params += ' ';
+        if (a.empty() || a.find_first_of(" \t\"'`") != std::string::npos) {
+            params += '"';
+            for (char ch : a) {
+                if (ch == '"') params += '"';
+                params += ch;
+            }
+            params += '"';
+        } else {
+            params += a;
+        }
+    }
 
     // The file is read as bytes (ANSI or UTF-16 with a byte-order mark); the
     // engine converts and expands it. Unix paths work under Wine.
@@ -82,6 +95,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     host.setIncludeMode(VOREL_INCLUDE_EXPAND);
+    host.services(VOREL_SVC_SET_PARAMS, params.c_str(), "", 0, 0);
 
     // Unattended, errors are written to a log instead of waiting in a dialog;
     // the log goes to standard error after the run.

@@ -245,4 +245,21 @@ TEST_F(ScriptTest, UserBreakEndsTheRunWithItsMessage) {
     EXPECT_LT(intVar("a"), 19999);
 }
 
+// The host's parameter text becomes param1..paramN: quoted parts keep their
+// blanks, doubled quotes stand for one, and the old pieces go.
+TEST_F(ScriptTest, ParametersFromTheHost) {
+    run("param5 = 'old'\nparam0 = 5\n");
+    host().services(VOREL_SVC_SET_PARAMS, "first \"a b\" 'it''s'x", "", 0, 0);
+    run("n = param0\n");
+    EXPECT_EQ(intVar("n"), 3);
+    EXPECT_EQ(strVar("param1"), "first");
+    EXPECT_EQ(strVar("param2"), "a b");
+    EXPECT_EQ(strVar("param3"), "it'sx");
+    EXPECT_FALSE(defined("param5"));
+    host().services(VOREL_SVC_SET_PARAMS, "   ", "", 0, 0);
+    run("m = param0\n");
+    EXPECT_EQ(intVar("m"), 0);
+    EXPECT_FALSE(defined("param1"));
+}
+
 }  // namespace

@@ -71,4 +71,12 @@ TEST(VorelExe, UnattendedErrorsGoToStandardError) {
     EXPECT_NE(r.output.find("b = 1 / 0"), std::string::npos) << r.output;
 }
 
+TEST(VorelExe, ParametersReachTheScript) {
+    std::string script = TempScript("vorel-params.vrl",
+                                    "If param0 != 3 Then x = 1 / 0\r\nIf param2 != 'two words' Then x = 1 / 0\r\n"
+                                    "If param3 != 'say \"hi\"' Then x = 1 / 0\r\n");
+    Outcome r = RunVorel("--unattended \"" + script + "\" one \"two words\" \"say \\\"hi\\\"\"");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+}
+
 }  // namespace
