@@ -3,7 +3,9 @@
 // piece of state is restored on every way out.
 #include "errors.h"
 #include "heap.h"
+#include "loader.h"
 #include "msgids.h"
+#include "params.h"
 #include "routines.h"
 #include "runloop.h"
 #include "statement.h"
@@ -39,6 +41,7 @@ struct CallerState {
     char assignName[kNameMax + 2];
     CachedLine *tcLine;
     uint16_t tcNext;
+    char scriptPath[kPathMax + 2];
 };
 
 void SaveCaller(Context *c, CallerState &s) {
@@ -74,6 +77,7 @@ void SaveCaller(Context *c, CallerState &s) {
     memcpy(s.assignName, c->assignName, sizeof s.assignName);
     s.tcLine = c->tcLine;
     s.tcNext = c->tcNext;
+    memcpy(s.scriptPath, c->scriptPath, sizeof s.scriptPath);
 }
 
 void RestoreCaller(Context *c, const CallerState &s) {
@@ -105,6 +109,7 @@ void RestoreCaller(Context *c, const CallerState &s) {
     memcpy(c->assignName, s.assignName, sizeof s.assignName);
     c->tcLine = s.tcLine;
     c->tcNext = s.tcNext;
+    memcpy(c->scriptPath, s.scriptPath, sizeof s.scriptPath);
 }
 
 // Makes a new, empty variable table for a function in frame `n`.
@@ -158,10 +163,6 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
         return 0;
     }
     bool function = !u.isSubroutine;
-    if (function && c->funcDepth + 1 >= kVarFrames) {
-        SetError(c, msg::UdfAllocFailed);
-        return 0;
-    }
     std::unique_ptr<CallerState> saved(new (std::nothrow) CallerState);
     if (!saved) {
         SetError(c, msg::UdfAllocFailed);
@@ -188,6 +189,10 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
 
     uint16_t newFrame = 0;
     if (function) {
+        if (c->funcDepth + 1 >= kVarFrames) {
+            unwind(msg::UdfAllocFailed);
+            return 0;
+        }
         newFrame = (uint16_t)(c->funcDepth + 1);
         uint16_t capacity = c->frames[c->curFrame].capacity;
         if (!OpenTable(c, newFrame, capacity)) {
@@ -267,6 +272,139 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
     // report, and the real code names what happened.
     c->realCode = ended == (int32_t)msg::CodeRelayedUdf ? realBefore : ended;
     c->error = msg::CodeRelayedUdf;
+    return 0;
+}
+
+namespace {
+
+// Reads a script file into a new movable block in the engine's stored form
+// (UTF-16 converted, line ends normalised, includes expanded, scrambled).
+// Returns 0 or the error number of the failure.
+unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return msg::BatchFileNotFound;
+    DWORD size = GetFileSize(f, nullptr);
+    std::string text;
+    if (size != INVALID_FILE_SIZE && size) {
+        text.resize(size);
+        DWORD got = 0;
+        if (!ReadFile(f, text.data(), size, &got, nullptr)) got = 0;
+        text.resize(got);
+    }
+    CloseHandle(f);
+    if (text.size() >= 2 && (uint8_t)text[0] == 0xFF && (uint8_t)text[1] == 0xFE) {
+        text.push_back(0);
+        text.push_back(0);
+        int n = ConvertUtf16(reinterpret_cast<uint8_t *>(text.data()), (uint32_t)text.size());
+        if (n < 0) return msg::UnicodeConvertFailed;
+        text.resize((size_t)n);
+    }
+    text.resize(strnlen(text.c_str(), text.size()));
+    NormalizeLineEnds(text.data(), text.size());
+    if (c->includeMode & VOREL_INCLUDE_EXPAND) {
+        std::string dir = path;
+        size_t cut = dir.find_last_of("\\/");
+        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut);
+        ExpandResult r = ExpandIncludes(text, path, dir, 0);
+        if (r.result < 1 && !text.empty()) return r.result == -1 ? msg::BatchFileAllocFailed : msg::IncludeFileError;
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!h) return msg::BatchFileAllocFailed;
+    uint8_t *p = static_cast<uint8_t *>(GlobalLock(h));
+    if (!p) {
+        GlobalFree(h);
+        return msg::BatchFileLockFailed;
+    }
+    memcpy(p, text.c_str(), text.size() + 1);
+    ScrambleBytes(p, (uint32_t)text.size() + 1, 0);
+    GlobalUnlock(h);
+    *block = h;
+    *length = (uint32_t)text.size();
+    return 0;
+}
+
+}  // namespace
+
+int CallScript(Context *c, const char *file, const char *params, VorelValue &result) {
+    // The file is found first: when it is missing nothing has changed yet.
+    char found[MAX_PATH + 1];
+    DWORD n = SearchPathA(nullptr, file, nullptr, sizeof found, found, nullptr);
+    if (n == 0 || n >= sizeof found || (GetFileAttributesA(found) & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetError(c, msg::CallFileNotFound);
+        return 0;
+    }
+    HGLOBAL block = nullptr;
+    uint32_t length = 0;
+    if (unsigned err = LoadScriptFile(c, found, &block, &length)) {
+        SetError(c, err);
+        return 0;
+    }
+    std::unique_ptr<CallerState> saved(new (std::nothrow) CallerState);
+    if (!saved) {
+        GlobalFree(block);
+        SetError(c, msg::BatchFileAllocFailed);
+        return 0;
+    }
+    uint16_t depth = c->structDepth;
+    if (!PushFrame(c, kFrameCall, FS_RUNNING, 0)) {
+        GlobalFree(block);
+        return 0;
+    }
+    SaveCaller(c, *saved);
+    saved->inBreakable = c->structs[depth].savedBreakable;
+    if (!SplitParameters(c, params)) {
+        unsigned err = c->error;
+        RestoreCaller(c, *saved);
+        CutFrames(c, depth);
+        GlobalFree(block);
+        c->error = (uint16_t)err;
+        return 0;
+    }
+    ++c->scriptDepth;
+    c->inBreakable = 0;
+    c->stmtClass = 14;
+    c->condFlag = 1;
+    c->cancelHandlerMode = -1;
+    c->errorHandlerMode = 0;
+    c->errorHandlerName[0] = c->cancelHandlerName[0] = 0;
+    c->runningUdf = kMainScript;
+    snprintf(c->scriptPath, sizeof c->scriptPath, "%s", found);
+    uint8_t *text = static_cast<uint8_t *>(GlobalLock(block));
+    c->script = text;
+    c->scriptLen = length;
+    c->scriptBase = 0;
+    c->readPos = 0;
+    c->finalError = 0;
+    c->heldIf = -1;
+    VorelValue returned;
+    ValueClear(returned);
+    if (text) RunMainLoop(c, &returned);
+    int32_t ended = text ? c->finalError : (int32_t)msg::BatchFileLockFailed;
+    bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameCall && c->structs[depth].slotA;
+    int32_t inner = c->realCode;
+    RestoreCaller(c, *saved);
+    CutFrames(c, depth);
+    --c->scriptDepth;
+    if (text) GlobalUnlock(block);
+    GlobalFree(block);
+    ClearJumpCache(c);  // the called script's buffer is gone
+    ValueRelease(c, result);
+    if (gotReturn) {
+        result = returned;
+    } else {
+        ValueRelease(c, returned);
+        ValueSetInt(c, result, 0);
+    }
+    if (!ended) return 1;
+    if (ended == (int32_t)msg::UserCancel) {
+        c->error = msg::UserCancel;
+        return 0;
+    }
+    // The called script stopped (its error already reported, or exit): the
+    // whole run stops without a further report, keeping the inner code.
+    c->realCode = ended == (int32_t)msg::CodeRelayedUdf || ended == (int32_t)msg::CodeRelayedExecute ? inner : ended;
+    c->error = msg::CodeRelayedExecute;
     return 0;
 }
 

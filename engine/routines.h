@@ -17,6 +17,11 @@ enum CallKind { kCallPlain = 0, kCallDialog = 1, kCallHandler = 2, kCallComEvent
 // body ended with an error it has already reported, 9000 after `exit`).
 int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int argc, int callKind);
 
+// Runs the script file `file` (found along the search path) in the caller's
+// variables with `params` split into param0..paramN. Returns 1 with the
+// value of its `return` (else 0) in `result`, 0 with the error set.
+int CallScript(Context *c, const char *file, const char *params, VorelValue &result);
+
 // Frees every routine body and the table.
 void FreeRoutines(Context *c);
 

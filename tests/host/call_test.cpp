@@ -1,0 +1,80 @@
+// Call of another script file and user-defined routines as a script uses
+// them.
+#include "host_fixture.h"
+
+#include <fstream>
+
+namespace {
+
+using CallTest = HostFixture;
+
+// Writes a script into the temporary folder; returns its Windows path.
+std::string tempScript(const std::string &name, const std::string &text) {
+    char dir[MAX_PATH + 1];
+    GetTempPathA(sizeof dir, dir);
+    std::string path = std::string(dir) + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+int reportCount(const vorel::RunResult &r) {
+    int n = 0;
+    for (const auto &d : r.dialogs)
+        if (atoi(d.text.c_str())) ++n;
+    return n;
+}
+
+TEST_F(CallTest, CalledScriptSharesVariablesAndReturnsAValue) {
+    std::string callee = tempScript("vorel-callee.vrl",
+                                    "seen = shared\r\nshared = 'changed'\r\ncount = param0\r\nsecond = param2\r\n"
+                                    "Return param1 * 2\r\n");
+    run("shared = 'before'\nparam0 = 0\nr = Call('" + callee + "', '21 \"a b\"')\nafter = param0\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("r"), 42);
+    EXPECT_EQ(strVar("seen"), "before");
+    EXPECT_EQ(strVar("shared"), "changed");
+    EXPECT_EQ(intVar("count"), 2);
+    EXPECT_EQ(strVar("second"), "a b");
+    EXPECT_EQ(intVar("after"), 2);
+}
+
+TEST_F(CallTest, MissingFileChangesNothing) {
+    run("ErrorMode(@OFF)\nparam0 = 1\nparam1 = 'keep'\nr = Call('no-such-script-here.vrl', 'x y')\n"
+        "le = LastError()\np0 = param0\np1 = param1\n");
+    EXPECT_EQ(intVar("le"), 1400);
+    EXPECT_EQ(intVar("p0"), 1);
+    EXPECT_EQ(strVar("p1"), "keep");
+}
+
+TEST_F(CallTest, ErrorInsideACalledScriptIsReportedOnceAndStopsTheRun) {
+    std::string callee = tempScript("vorel-callee-err.vrl", "a = 1\r\nb = 1 / 0\r\nc = 1\r\n");
+    run("r = Call('" + callee + "', '')\nafter = 1\n");
+    EXPECT_FALSE(defined("c"));
+    EXPECT_FALSE(defined("after"));
+    EXPECT_EQ(reportCount(last()), 1);
+    EXPECT_EQ(last().finalError, 9013);
+}
+
+TEST_F(CallTest, RoutinesSeeTheirOwnScope) {
+    run("#DefineFunction f(p)\nlocal = p + 1\nReturn IsDefined(outer)\n#EndFunction\n"
+        "#DefineSubroutine s(q)\nouter = outer + q\n#EndSubroutine\n"
+        "outer = 1\nseen = f(5)\ns(10)\nlocalhere = IsDefined(local)\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("seen"), 0);
+    EXPECT_EQ(intVar("outer"), 11);
+    EXPECT_EQ(intVar("localhere"), 0);
+}
+
+TEST_F(CallTest, RecursionStopsAtTheStructureLimitWithOneReport) {
+    run("#DefineFunction deep(n)\nReturn deep(n + 1)\n#EndFunction\nx = deep(1)\nafter = 1\n");
+    EXPECT_FALSE(defined("after"));
+    EXPECT_EQ(reportCount(last()), 1);
+    bool saw3353 = false;
+    for (const auto &d : dialogs()) saw3353 = saw3353 || atoi(d.text.c_str()) == 3353;
+    EXPECT_TRUE(saw3353);
+    // A recursion that fits runs.
+    run("#DefineFunction fib(n)\nIf n < 2 Then Return n\nReturn fib(n - 1) + fib(n - 2)\n#EndFunction\ny = fib(15)\n");
+    EXPECT_EQ(intVar("y"), 610);
+}
+
+}  // namespace
