@@ -8,6 +8,7 @@
 #include "keyword_table.h"
 #include "msgids.h"
 #include "registry.h"
+#include "routines.h"
 #include "values.h"
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,20 @@ void IntControlFn(Context *c, int, int argc, VorelValue *args, VorelValue &resul
         SetResultText(c, result, "1");
         RaiseUserError(c, ParamInt(c, argc, args, 2), ParamInt(c, argc, args, 3), ParamText(c, argc, args, 4));
         return;
+    case 78: {
+        // Discards every routine; refused while one runs.
+        if (c->routineDepth > 0) {
+            SetError(c, msg::IntControl78InUdf);
+            return;
+        }
+        int freed = 0;
+        for (int i = 0; c->udfs && i < c->udfCount; ++i)
+            if (c->udfs[i].body) ++freed;
+        FreeRoutines(c);
+        c->runningUdf = kMainScript;
+        SetResultText(c, result, std::to_string(freed));
+        return;
+    }
     case 87: {
         std::string old = std::to_string(c->executeMode);
         int32_t m = ParamInt(c, argc, args, 2);

@@ -6,6 +6,7 @@
 #include "loader.h"
 #include "msgids.h"
 #include "params.h"
+#include "pump.h"
 #include "routines.h"
 #include "runloop.h"
 #include "statement.h"
@@ -361,6 +362,8 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
         c->error = (uint16_t)err;
         return 0;
     }
+    if (c->notifyMask & VOREL_NOTIFY_CALL) NotifyHost(c, -4, found);
+    if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, found);
     ++c->scriptDepth;
     c->inBreakable = 0;
     c->stmtClass = 14;

@@ -77,4 +77,27 @@ TEST_F(CallTest, RecursionStopsAtTheStructureLimitWithOneReport) {
     EXPECT_EQ(intVar("y"), 610);
 }
 
+TEST_F(CallTest, IntControl78DiscardsRoutinesOnlyOutsideThem) {
+    run("#DefineFunction f(a)\nReturn a\n#EndFunction\n#DefineFunction g()\nReturn IntControl(78)\n#EndFunction\n"
+        "x = f(3)\nn = IntControl(78)\nle = 0\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("x"), 3);
+    EXPECT_EQ(strVar("n"), "2");
+    run("#DefineFunction g()\nReturn IntControl(78)\n#EndFunction\ny = g()\n");
+    EXPECT_EQ(last().finalError, 9015);
+    EXPECT_FALSE(defined("y"));
+    ASSERT_EQ(reportCount(last()), 1);
+    EXPECT_EQ(atoi(dialogs()[0].text.c_str()), 1665);
+}
+
+TEST_F(CallTest, CallNotifiesTheHostWhenAsked) {
+    std::string callee = tempScript("vorel-callee-note.vrl", "z = 1\r\n");
+    host().setNotifyMask(VOREL_NOTIFY_CALL);
+    run("r = Call('" + callee + "', '')\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    bool sawCall = false;
+    for (const auto &n : last().notifications) sawCall = sawCall || n.func == -4;
+    EXPECT_TRUE(sawCall);
+}
+
 }  // namespace
