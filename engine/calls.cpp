@@ -113,9 +113,25 @@ void RestoreCaller(Context *c, const CallerState &s) {
     memcpy(c->scriptPath, s.scriptPath, sizeof s.scriptPath);
 }
 
-// Makes a new, empty variable table for a function in frame `n`.
+// Makes a new, empty variable table for a function in frame `n`. The table
+// a function of that level left behind is taken again when it is as large:
+// it is empty already (every slot was dropped), so nothing needs clearing.
 bool OpenTable(Context *c, uint16_t n, uint16_t capacity) {
     VarFrame &f = c->frames[n];
+    if (c->spareTables[n] && c->spareCapacity[n] == capacity) {
+        f.handle = c->spareTables[n];
+        c->spareTables[n] = nullptr;
+        f.vars = static_cast<VorelVarRecord *>(GlobalLock(f.handle));
+        if (f.vars) {
+            memset(&f.vars[0], 0, sizeof f.vars[0]);
+            f.capacity = capacity;
+            f.used = 1;
+            f.bindCounter = ++c->bindCounter;
+            f.bindTick = GetTickCount();
+            return true;
+        }
+        GlobalFree(f.handle);
+    }
     f.handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (SIZE_T)capacity * sizeof(VorelVarRecord));
     f.vars = f.handle ? static_cast<VorelVarRecord *>(GlobalLock(f.handle)) : nullptr;
     if (!f.vars) {
@@ -140,18 +156,37 @@ void CloseTable(Context *c, uint16_t n) {
         if (f.vars[s].v.kind) DropSlot(c, s);
     c->curFrame = back;
     GlobalUnlock(f.handle);
-    GlobalFree(f.handle);
+    if (c->spareTables[n]) GlobalFree(c->spareTables[n]);
+    c->spareTables[n] = f.handle;
+    c->spareCapacity[n] = f.capacity;
     f = VarFrame{};
 }
 
 // The name a parameter gets in the current table (locals carry the frame
 // prefix, as the tokenizer writes them).
 void ParameterName(Context *c, const char *param, char *out, size_t size) {
-    if (c->curFrame > 0) snprintf(out, size, "?%02x__%s", c->curFrame & 0xFF, param);
-    else snprintf(out, size, "%s", param);
+    static const char kHex[] = "0123456789abcdef";
+    size_t n = 0;
+    if (c->curFrame > 0) {
+        out[0] = '?';
+        out[1] = kHex[(c->curFrame >> 4) & 15];
+        out[2] = kHex[c->curFrame & 15];
+        out[3] = '_';
+        out[4] = '_';
+        n = 5;
+    }
+    while (*param && n + 1 < size) out[n++] = *param++;
+    out[n] = 0;
 }
 
 }  // namespace
+
+void ReleaseSpareTables(Context *c) {
+    for (int n = 0; n < kVarFrames; ++n) {
+        if (c->spareTables[n]) GlobalFree(c->spareTables[n]);
+        c->spareTables[n] = nullptr;
+    }
+}
 
 int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int argc, int callKind) {
     if (!c->udfs || index < 0 || index >= c->udfCount) {

@@ -214,6 +214,8 @@ struct Context {
     uint16_t scriptDepth;
     uint16_t routineDepth;    // routine calls running
     uint16_t funcDepth;       // of them, functions with their own variable table
+    HGLOBAL spareTables[kVarFrames];  // emptied tables of returned functions, kept for the next call
+    uint16_t spareCapacity[kVarFrames];
     uint16_t calledScripts;
     uint8_t skipping;         // innermost block is being skipped
     int8_t heldIf;            // result of the last single-line If: -1 none, 0, 1

@@ -326,6 +326,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     }
     if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, c->scriptPath);
     int result = RunMainLoop(c);
+    ReleaseSpareTables(c);
     c->runResult = result;
     if (!c->finalError) c->finalError = c->error;
     c->error = 0;

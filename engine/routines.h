@@ -22,6 +22,9 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
 // value of its `return` (else 0) in `result`, 0 with the error set.
 int CallScript(Context *c, const char *file, const char *params, VorelValue &result);
 
+// Frees the variable tables kept for later function calls.
+void ReleaseSpareTables(Context *c);
+
 // Frees every routine body and the table.
 void FreeRoutines(Context *c);
 

@@ -100,4 +100,40 @@ TEST_F(CallTest, CallNotifiesTheHostWhenAsked) {
     EXPECT_TRUE(sawCall);
 }
 
+TEST_F(CallTest, DefinitionLimitsAndDuplicates) {
+    // 16 parameters work; the first of two definitions of a name stays.
+    run("#DefineFunction many(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16)\nReturn p1 + p16\n#EndFunction\n"
+        "#DefineFunction one()\nReturn 1\n#EndFunction\n#DefineFunction one()\nReturn 2\n#EndFunction\n"
+        "#DefineFunction empty()\n#EndFunction\n"
+        "a = many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)\nb = one()\nc = empty()\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("a"), 17);
+    EXPECT_EQ(intVar("b"), 1);
+    EXPECT_EQ(intVar("c"), 0);
+    struct Case {
+        std::string header;
+        int error;
+    };
+    const Case cases[] = {
+        {"#DefineFunction many(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17)", 3624},
+        {"#DefineFunction " + std::string(31, 'n') + "()", 3624},
+        {"#DefineSubroutine s(" + std::string(26, 'q') + ")", 3692},  // no room for the local prefix
+        {"#DefineFunction f(a b)", 3624},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.header);
+        run(k.header + "\n#EndFunction\nx = 1\n");
+        EXPECT_EQ(last().finalError, k.error);
+    }
+}
+
+TEST_F(CallTest, ArraysPassedInChangedAndReturnedStayValid) {
+    run("#DefineFunction fill(arr)\narr[1] = 'set'\ntmp = ArrDimension(2)\ntmp[0] = 5\nReturn arr\n#EndFunction\n"
+        "a = ArrDimension(3)\na[0] = 1\nb = fill(a)\nx = b[1]\ny = a[1]\nz = b[0]\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("x"), "set");
+    EXPECT_EQ(strVar("y"), "set");  // shared by handle
+    EXPECT_EQ(intVar("z"), 1);
+}
+
 }  // namespace
