@@ -10,6 +10,6 @@ Function Fib(k)
   End If
 End Function
 
-n = 25 ' BENCH_N
+n = 27 ' BENCH_N
 r = Fib(n)
 WScript.Echo "checksum " & r

@@ -7,7 +7,7 @@ Function AddMod(a, b)
 End Function
 
 t = 0
-n = 200000 ' BENCH_N
+n = 400000 ' BENCH_N
 For i = 1 To n
   t = AddMod(t, i)
 Next
