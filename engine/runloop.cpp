@@ -166,6 +166,17 @@ int NextLine(Context *c, uint32_t *from) {
     return n;
 }
 
+// Ends the run on a stop request, reporting a user break when that is wanted.
+int StopByUser(Context *c, const char *line) {
+    if (c->userBreak && c->showBreakMsg && !(c->breakOptions & 4)) {
+        strcpy(c->lineText, line);
+        ReportError(c, msg::TerminatedByUser);
+        c->error = 0;
+    }
+    c->finalError = msg::TerminatedByUser;
+    return 0;
+}
+
 }  // namespace
 
 int RunMainLoop(Context *c, VorelValue *returned) {
@@ -228,15 +239,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
             RememberSkippedLine(c, lineFrom);
             c->stmtClass = 2;
             PumpBetweenStatements(c);
-            if (c->stopRequested) {
-                if (c->userBreak && c->showBreakMsg && !(c->breakOptions & 4)) {
-                    strcpy(c->lineText, line);
-                    ReportError(c, msg::TerminatedByUser);
-                    c->error = 0;
-                }
-                c->finalError = msg::TerminatedByUser;
-                return 0;
-            }
+            if (c->stopRequested) return StopByUser(c, line);
             len = NextLine(c, &lineFrom);
             continue;
         }
@@ -295,15 +298,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
             break;
         }
         PumpBetweenStatements(c);
-        if (c->stopRequested) {
-            if (c->userBreak && c->showBreakMsg && !(c->breakOptions & 4)) {
-                strcpy(c->lineText, line);
-                ReportError(c, msg::TerminatedByUser);
-                c->error = 0;
-            }
-            c->finalError = msg::TerminatedByUser;
-            return 0;
-        }
+        if (c->stopRequested) return StopByUser(c, line);
         len = NextLine(c, &lineFrom);
     }
     if (len < 0 && c->inDefinition) {
