@@ -154,17 +154,34 @@ void ItemCount(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
     InForm(c, u, [&](auto m) { ItemCountT(c, m, a, r); });
 }
 
+// A list argument (followed by its delimiter argument) and the item that
+// the index argument names.
+template <class M>
+struct ListItem {
+    View<ChOf<M>> list;
+    Delim<ChOf<M>> d;
+    size_t start = 0, end = 0;  // the item's text in the list
+    bool found = false;
+};
+
+// False, with the error set, for a bad delimiter.
+template <class M>
+bool FindItem(Context *c, const M &m, VorelValue *a, int indexArg, int listArg, ListItem<M> &it) {
+    using Ch = ChOf<M>;
+    it.list = Arg<Ch>(c, a[listArg]);
+    if (!ReadDelim(c, m, Arg<Ch>(c, a[listArg + 1]), it.d)) return false;
+    Splitter<M> sp(m, it.list, it.d);
+    int64_t index = ResolveIndex(sp, a[indexArg].v.i);
+    it.found = index >= 1 && sp.Item((size_t)index, &it.start, &it.end);
+    return true;
+}
+
 template <class M>
 void ItemExtractT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
     using Ch = ChOf<M>;
-    View<Ch> list = Arg<Ch>(c, a[2]);
-    Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
-    Splitter<M> sp(m, list, d);
-    int64_t index = ResolveIndex(sp, a[1].v.i);
-    size_t start, end;
-    if (index < 1 || !sp.Item((size_t)index, &start, &end)) { SetResult<Ch>(c, r, {}); return; }
-    SetResult<Ch>(c, r, list.substr(start, end - start));
+    ListItem<M> it;
+    if (!FindItem(c, m, a, 1, 2, it)) return;
+    SetResult<Ch>(c, r, it.found ? it.list.substr(it.start, it.end - it.start) : View<Ch>{});
 }
 
 void ItemExtract(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
@@ -260,17 +277,15 @@ void ItemInsert(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
 template <class M>
 void ItemRemoveT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
     using Ch = ChOf<M>;
-    View<Ch> list = Arg<Ch>(c, a[2]);
-    Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
-    Splitter<M> sp(m, list, d);
-    int64_t index = ResolveIndex(sp, a[1].v.i);
-    size_t start, end;
-    if (index < 1 || !sp.Item((size_t)index, &start, &end)) { SetResult<Ch>(c, r, list); return; }
+    ListItem<M> it;
+    if (!FindItem(c, m, a, 1, 2, it)) return;
+    View<Ch> list = it.list;
+    if (!it.found) { SetResult<Ch>(c, r, list); return; }
+    size_t start = it.start, end = it.end;
     // The item goes with the delimiter after it, or the last item with the
     // delimiter before it.
-    if (end < list.size()) end += d.n;
-    else if (start > 0) start -= d.n;
+    if (end < list.size()) end += it.d.n;
+    else if (start > 0) start -= it.d.n;
     Str<Ch> out;
     out.reserve(list.size() - (end - start));
     out.append(list.substr(0, start));
@@ -285,18 +300,15 @@ void ItemRemove(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
 template <class M>
 void ItemReplaceT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
     using Ch = ChOf<M>;
-    View<Ch> item = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[3]);
-    Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[4]), d)) return;
-    Splitter<M> sp(m, list, d);
-    int64_t index = ResolveIndex(sp, a[2].v.i);
-    size_t start, end;
-    if (index < 1 || !sp.Item((size_t)index, &start, &end)) { SetResult<Ch>(c, r, list); return; }
+    View<Ch> item = Arg<Ch>(c, a[1]);
+    ListItem<M> it;
+    if (!FindItem(c, m, a, 2, 3, it)) return;
+    if (!it.found) { SetResult<Ch>(c, r, it.list); return; }
     Str<Ch> out;
-    out.reserve(list.size() - (end - start) + item.size());
-    out.append(list.substr(0, start));
+    out.reserve(it.list.size() - (it.end - it.start) + item.size());
+    out.append(it.list.substr(0, it.start));
     out.append(item);
-    out.append(list.substr(end));
+    out.append(it.list.substr(it.end));
     SetResult<Ch>(c, r, out);
 }
 

@@ -113,6 +113,40 @@ void RestoreCaller(Context *c, const CallerState &s) {
     memcpy(c->scriptPath, s.scriptPath, sizeof s.scriptPath);
 }
 
+// What every call of a routine or script starts with: its statement class
+// for the trace, and no handlers of the caller (a cancel jumps to a label
+// "CANCEL" of the called code if there is one).
+void EnterCalledCode(Context *c, uint8_t stmtClass) {
+    c->stmtClass = stmtClass;
+    c->condFlag = 1;
+    c->cancelHandlerMode = -1;
+    c->errorHandlerMode = 0;
+    c->errorHandlerName[0] = c->cancelHandlerName[0] = 0;
+}
+
+// Runs a stored text (a routine body or a called script) with the main
+// loop; a `return` leaves its value in `returned`.
+void RunText(Context *c, const uint8_t *text, uint32_t length, uint32_t base, VorelValue &returned) {
+    c->script = text;
+    c->scriptLen = length;
+    c->scriptBase = base;
+    c->readPos = 0;
+    c->finalError = 0;
+    c->heldIf = -1;
+    RunMainLoop(c, &returned);
+}
+
+// The call's result: the value of `return` when one ended it, else 0.
+void TakeResult(Context *c, VorelValue &result, VorelValue &returned, bool gotReturn) {
+    ValueRelease(c, result);
+    if (gotReturn) {
+        result = returned;
+    } else {
+        ValueRelease(c, returned);
+        ValueSetInt(c, result, 0);
+    }
+}
+
 // Makes a new, empty variable table for a function in frame `n`. The table
 // a function of that level left behind is taken again when it is as large:
 // it is empty already (every slot was dropped), so nothing needs clearing.
@@ -244,12 +278,8 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
         }
     };
 
+    EnterCalledCode(c, 13);
     c->runningUdf = (uint16_t)index;
-    c->stmtClass = 13;
-    c->condFlag = 1;
-    c->cancelHandlerMode = -1;
-    c->errorHandlerMode = 0;
-    c->errorHandlerName[0] = c->cancelHandlerName[0] = 0;
     if (function) c->curFrame = newFrame;
 
     // The arguments become the parameters, in order.
@@ -273,15 +303,9 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
         unwind(msg::UdfLockFailed);
         return 0;
     }
-    c->script = body;
-    c->scriptLen = u.bodyLen;
-    c->scriptBase = u.bodyStart;
-    c->readPos = 0;
-    c->finalError = 0;
-    c->heldIf = -1;
     VorelValue returned;
     ValueClear(returned);
-    RunMainLoop(c, &returned);
+    RunText(c, body, u.bodyLen, u.bodyStart, returned);
     GlobalUnlock(u.body);
     int32_t ended = c->finalError;
     bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameRoutine && c->structs[depth].slotA;
@@ -292,13 +316,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
     closeTable();
     int32_t realBefore = c->realCode;
     unwind(0);
-    ValueRelease(c, result);
-    if (gotReturn) {
-        result = returned;
-    } else {
-        ValueRelease(c, returned);
-        ValueSetInt(c, result, 0);
-    }
+    TakeResult(c, result, returned, gotReturn);
     if (!ended) return 1;
     if (ended == (int32_t)msg::CodeExit || ended == (int32_t)msg::UserCancel) {
         c->error = (uint16_t)ended;
@@ -401,23 +419,13 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, found);
     ++c->scriptDepth;
     c->inBreakable = 0;
-    c->stmtClass = 14;
-    c->condFlag = 1;
-    c->cancelHandlerMode = -1;
-    c->errorHandlerMode = 0;
-    c->errorHandlerName[0] = c->cancelHandlerName[0] = 0;
+    EnterCalledCode(c, 14);
     c->runningUdf = kMainScript;
     snprintf(c->scriptPath, sizeof c->scriptPath, "%s", found);
     uint8_t *text = static_cast<uint8_t *>(GlobalLock(block));
-    c->script = text;
-    c->scriptLen = length;
-    c->scriptBase = 0;
-    c->readPos = 0;
-    c->finalError = 0;
-    c->heldIf = -1;
     VorelValue returned;
     ValueClear(returned);
-    if (text) RunMainLoop(c, &returned);
+    if (text) RunText(c, text, length, 0, returned);
     int32_t ended = text ? c->finalError : (int32_t)msg::BatchFileLockFailed;
     bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameCall && c->structs[depth].slotA;
     int32_t inner = c->realCode;
@@ -427,13 +435,7 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     if (text) GlobalUnlock(block);
     GlobalFree(block);
     ClearJumpCache(c);  // the called script's buffer is gone
-    ValueRelease(c, result);
-    if (gotReturn) {
-        result = returned;
-    } else {
-        ValueRelease(c, returned);
-        ValueSetInt(c, result, 0);
-    }
+    TakeResult(c, result, returned, gotReturn);
     if (!ended) return 1;
     if (ended == (int32_t)msg::UserCancel) {
         c->error = msg::UserCancel;

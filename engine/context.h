@@ -224,7 +224,6 @@ struct Context {
     uint8_t condFlag;         // its condition held
     uint8_t assignAllowed;
     int32_t executeMode;      // how errors inside `execute` are handled (0-2)
-    uint16_t lastAssigned;    // slot of the last assignment target
     char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
     JumpCacheEntry jumpCache[kJumpCacheSize];
     CachedLine tokenCache[kTokenCacheLines];

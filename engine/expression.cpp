@@ -228,9 +228,10 @@ int FloatSign(Context *c, double a, double b) {
     if (a == b) return 0;
     int sign = a < b ? -1 : 1;
     int dec = c->decimals;
-    int places = dec >= 0 ? dec : dec == -2 ? 5 : dec == -3 ? 6 : 8;
+    static const double kUnit[9] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};  // last written digit
+    int places = dec >= 0 ? (dec > 8 ? 8 : dec) : dec == -2 ? 5 : dec == -3 ? 6 : 8;
     double scale = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
-    if (std::fabs(a - b) > 2.0 * std::pow(10.0, -places) * scale) return sign;
+    if (std::fabs(a - b) > 2.0 * kUnit[places] * scale) return sign;
     char ta[400], tb[400];
     if (!FormatFloat(c, a, ta, sizeof ta) || !FormatFloat(c, b, tb, sizeof tb)) return 0;
     return strcmp(ta, tb) == 0 ? 0 : sign;
@@ -266,26 +267,54 @@ bool IsAdditiveOp(int id) { return id == kw::op_plus || id == kw::op_minus; }
 bool IsMultiplicativeOp(int id) { return id == kw::op_star || id == kw::op_slash || id == kw::mod; }
 bool IsPowerOp(int id) { return id == kw::op_power; }
 
+// The operator at the current token and its right operand, parsed at the
+// next level and applied into `out`.
+template <LevelFn Next>
+void ApplyOperator(Context *c, VorelValue &out) {
+    int op = c->tokId;
+    GetToken(c);
+    if (Failed(c)) return;
+    VorelValue r;
+    ValueClear(r);
+    Next(c, r);
+    if (!Failed(c)) ApplyBinary(c, out, op, r);
+    ValueRelease(c, r);
+}
+
+// (operator operand)* after a left operand already in `out`.
+template <LevelFn Next, bool (*IsOp)(int)>
+void OperatorsAfter(Context *c, VorelValue &out) {
+    while (!Failed(c) && c->tokClass == TC_KEYWORD && IsOp(c->tokId)) ApplyOperator<Next>(c, out);
+}
+
 // One left-associative level: operand, then (operator operand)*.
 template <LevelFn Next, bool (*IsOp)(int)>
 void BinaryLevel(Context *c, VorelValue &out) {
     Next(c, out);
-    while (!Failed(c) && c->tokClass == TC_KEYWORD && IsOp(c->tokId)) {
-        int op = c->tokId;
-        GetToken(c);
-        if (Failed(c)) return;
-        VorelValue r;
-        ValueClear(r);
-        Next(c, r);
-        if (!Failed(c)) ApplyBinary(c, out, op, r);
-        ValueRelease(c, r);
-    }
+    OperatorsAfter<Next, IsOp>(c, out);
 }
 
 void Level8(Context *c, VorelValue &out) { BinaryLevel<Level9, IsPowerOp>(c, out); }
 void Level7(Context *c, VorelValue &out) { BinaryLevel<Level8, IsMultiplicativeOp>(c, out); }
 void Level6(Context *c, VorelValue &out) { BinaryLevel<Level7, IsAdditiveOp>(c, out); }
 void Level5(Context *c, VorelValue &out) { BinaryLevel<Level6, IsShiftOp>(c, out); }
+// Lends the string value of the variable at the current token to `out`
+// (its strings stay the variable's) and reads the next token. False, with
+// nothing read, when the variable holds no string.
+bool LendString(Context *c, VorelValue &out) {
+    uint16_t s = c->tokSlot;
+    if (s == kNoSlot) return false;
+    const VorelStoredValue &v = Vars(c)[s].v;
+    if (!(v.kind & (VK_STRING | VK_WSTRING)) || (v.kind & (VK_ARRAY | VK_OBJECT))) return false;
+    ValueRelease(c, out);
+    out.v = v;
+    out.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) | ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
+    out.srcVar = s;
+    out.srcFrame = c->curFrame;
+    GetToken(c);
+    return true;
+}
+
 // Whether the token after the current one is ":" and the operand after it
 // runs no function (no "(" before the next ":" or the end): a string variable
 // as the left operand can then be lent instead of copied, since nothing can
@@ -309,31 +338,9 @@ bool PlainJoinAhead(const Context *c) {
 
 // Concatenation level: a string variable on the left of a plain join is lent.
 void Level4(Context *c, VorelValue &out) {
-    if (c->tokClass == TC_VARIABLE && PlainJoinAhead(c)) {
-        uint16_t s = c->tokSlot;
-        if (s != kNoSlot) {
-            const VorelStoredValue &v = Vars(c)[s].v;
-            if ((v.kind & (VK_STRING | VK_WSTRING)) && !(v.kind & (VK_ARRAY | VK_OBJECT))) {
-                ValueRelease(c, out);
-                out.v = v;
-                out.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) |
-                             ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
-                out.srcVar = s;
-                out.srcFrame = c->curFrame;
-                GetToken(c);
-                if (Failed(c)) return;
-                while (!Failed(c) && IsKw(c, kw::op_colon)) {
-                    GetToken(c);
-                    if (Failed(c)) return;
-                    VorelValue r;
-                    ValueClear(r);
-                    Level5(c, r);
-                    if (!Failed(c)) ApplyBinary(c, out, kw::op_colon, r);
-                    ValueRelease(c, r);
-                }
-                return;
-            }
-        }
+    if (c->tokClass == TC_VARIABLE && PlainJoinAhead(c) && LendString(c, out)) {
+        OperatorsAfter<Level5, IsConcatOp>(c, out);
+        return;
     }
     BinaryLevel<Level5, IsConcatOp>(c, out);
 }
@@ -347,14 +354,7 @@ void Level3(Context *c, VorelValue &out) {
         if (Failed(c) || c->tokClass != TC_KEYWORD) return;
         if (c->tokId == kw::op_assign) { AssignmentNotLegal(c); return; }
         if (!IsRelational(c->tokId)) return;
-        int op = c->tokId;
-        GetToken(c);
-        if (Failed(c)) return;
-        VorelValue r;
-        ValueClear(r);
-        Level4(c, r);
-        if (!Failed(c)) ApplyBinary(c, out, op, r);
-        ValueRelease(c, r);
+        ApplyOperator<Level4>(c, out);
     }
 }
 
@@ -430,25 +430,6 @@ bool ReadElement(Context *c, const ElementRef &ref, VorelValue &out) {
     return true;
 }
 
-// Stores a copy of `v` into an element.
-bool WriteElement(Context *c, const ElementRef &ref, const VorelValue &v) {
-    if (v.v.kind & VK_ARRAY) { SetError(c, msg::EmbeddedArray); return false; }
-    VorelValue copy;
-    if (!CopyValue(c, copy, v.v)) return false;
-    ArrayHeader *a = ArrayLock(ref.handle);
-    if (!a) { ValueRelease(c, copy); SetError(c, msg::ArrayDataAccess); return false; }
-    if (ref.index >= a->count) {
-        ArrayUnlock(ref.handle);
-        ValueRelease(c, copy);
-        SetError(c, msg::ArraySubscriptOutOfBounds);
-        return false;
-    }
-    VorelStoredValue old = ArrayElements(a)[ref.index];
-    ArrayElements(a)[ref.index] = copy.v;
-    ArrayUnlock(ref.handle);
-    ReleaseStored(c, old);
-    return true;
-}
 
 void NumberLiteral(Context *c, VorelValue &out) {
     if (c->tokClass == TC_INTEGER) {
@@ -466,6 +447,20 @@ void NumberLiteral(Context *c, VorelValue &out) {
     ValueSetFloat(c, out, d);
 }
 
+// When `out` holds an array and "[" follows, replaces it by the element the
+// subscript selects and reads the token after "]".
+void SelectElement(Context *c, VorelValue &out) {
+    if (!(out.v.kind & VK_ARRAY) || !IsKw(c, kw::op_lbracket)) return;
+    ElementRef ref;
+    if (!ParseSubscript(c, out.v.str, ref)) return;
+    VorelValue e;
+    ValueClear(e);
+    if (!ReadElement(c, ref, e)) return;
+    ValueRelease(c, out);
+    out = e;
+    GetToken(c);
+}
+
 // Reads the variable of the current token (and a subscript after it).
 void VariableOperand(Context *c, VorelValue &out) {
     uint16_t s = c->tokSlot;
@@ -476,17 +471,7 @@ void VariableOperand(Context *c, VorelValue &out) {
     ValueRelease(c, out);
     if (!ReadVar(c, s, out)) return;
     GetToken(c);
-    if (Failed(c)) return;
-    if ((out.v.kind & VK_ARRAY) && IsKw(c, kw::op_lbracket)) {
-        ElementRef ref;
-        if (!ParseSubscript(c, out.v.str, ref)) return;
-        VorelValue e;
-        ValueClear(e);
-        if (!ReadElement(c, ref, e)) return;
-        ValueRelease(c, out);
-        out = e;
-        GetToken(c);
-    }
+    if (!Failed(c)) SelectElement(c, out);
 }
 
 void Primary(Context *c, VorelValue &out) {
@@ -556,16 +541,7 @@ void Unary(Context *c, VorelValue &out, int op) {
         if (!ReadViaPointer(c, text.c_str(), v)) { ValueRelease(c, v); return; }
         ValueRelease(c, out);
         out = v;
-        if ((out.v.kind & VK_ARRAY) && IsKw(c, kw::op_lbracket)) {
-            ElementRef ref;
-            if (!ParseSubscript(c, out.v.str, ref)) return;
-            VorelValue e;
-            ValueClear(e);
-            if (!ReadElement(c, ref, e)) return;
-            ValueRelease(c, out);
-            out = e;
-            GetToken(c);
-        }
+        SelectElement(c, out);
         out.srcVar = out.srcFrame = 0xFFFF;
         return;
     }
@@ -621,18 +597,7 @@ bool LendsArguments(int id) {
 bool LendVariable(Context *c, VorelValue &a) {
     const char *p = c->cursor;
     while (*p == ' ' || *p == '\t') ++p;
-    if (*p != ',' && *p != ')') return false;
-    uint16_t s = c->tokSlot;
-    if (s == kNoSlot) return false;
-    const VorelStoredValue &v = Vars(c)[s].v;
-    if (!(v.kind & (VK_STRING | VK_WSTRING)) || (v.kind & (VK_ARRAY | VK_OBJECT))) return false;
-    ValueClear(a);
-    a.v = v;
-    a.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) | ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
-    a.srcVar = s;
-    a.srcFrame = c->curFrame;
-    GetToken(c);
-    return true;
+    return (*p == ',' || *p == ')') && LendString(c, a);
 }
 
 // A function call; the function's keyword is the current token.
@@ -775,13 +740,12 @@ void StoreTarget(Context *c, const Target &t, VorelValue &value, bool move) {
         if (t.element) {
             VorelVarRecord &r = Vars(c)[s];
             if (!(r.v.kind & VK_ARRAY)) SetError(c, msg::ArrayDataAccess);
-            else WriteElement(c, ElementRef{r.v.str, t.index}, value);
+            else ArraySetElement(c, r.v.str, t.index, value);
         } else if (move) {
             AssignVarMove(c, s, value);
         } else {
             AssignVar(c, s, value);
         }
-        if (!Failed(c)) c->lastAssigned = s;
     }
     if (t.frame != back) {
         uint16_t err = c->error;

@@ -474,20 +474,27 @@ int ForEachStatement(Context *c, uint8_t skip) {
     return 1;
 }
 
-int SwitchStatement(Context *c, uint8_t skip) {
-    c->stmtClass = SC_SWITCH;
-    if (skip) return Push(c, kw::switch_, FS_SKIPPING, 0) ? 1 : 0;
+// The rest of a Switch or Case line: an integer expression and nothing
+// after it (3364 for a floating-point value or one that is no integer).
+bool SwitchValue(Context *c, uint32_t *value) {
     GetToken(c);
-    if (Failed(c)) return 0;
+    if (Failed(c)) return false;
     VorelValue v;
     ValueClear(v);
     ProcessSubExpression(c, v, 0, 0, nullptr);
     bool ok = !Failed(c) && ExpectEnd(c);
     bool isInt = ok && !(v.v.kind & VK_FLOAT) && ToInt(c, v, false);
-    uint32_t value = (uint32_t)v.v.i;
+    *value = (uint32_t)v.v.i;
     ValueRelease(c, v);
-    if (!ok) return 0;
-    if (!isInt) return (SetError(c, msg::SwitchNotInteger), 0);
+    if (ok && !isInt) SetError(c, msg::SwitchNotInteger);
+    return ok && isInt;
+}
+
+int SwitchStatement(Context *c, uint8_t skip) {
+    c->stmtClass = SC_SWITCH;
+    if (skip) return Push(c, kw::switch_, FS_SKIPPING, 0) ? 1 : 0;
+    uint32_t value;
+    if (!SwitchValue(c, &value)) return 0;
     if (!Push(c, kw::switch_, FS_UNMATCHED, value >> 16)) return 0;
     Top(c).slotA = (uint16_t)(value & 0xFFFF);
     return 1;
@@ -498,17 +505,8 @@ int CaseStatement(Context *c) {
     c->condFlag = 0;
     if (!c->structDepth || Top(c).kind != kw::switch_) return (SetError(c, msg::CaseNoSwitch), 0);
     if (Top(c).state != FS_UNMATCHED && Top(c).state != FS_CONTINUE) return 1;
-    GetToken(c);
-    if (Failed(c)) return 0;
-    VorelValue v;
-    ValueClear(v);
-    ProcessSubExpression(c, v, 0, 0, nullptr);
-    bool ok = !Failed(c) && ExpectEnd(c);
-    bool isInt = ok && !(v.v.kind & VK_FLOAT) && ToInt(c, v, false);
-    uint32_t value = (uint32_t)v.v.i;
-    ValueRelease(c, v);
-    if (!ok) return 0;
-    if (!isInt) return (SetError(c, msg::SwitchNotInteger), 0);
+    uint32_t value;
+    if (!SwitchValue(c, &value)) return 0;
     StructFrame &f = Top(c);
     if (value == ((f.resume << 16) | f.slotA)) {
         f.state = FS_RUNNING;

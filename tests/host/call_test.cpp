@@ -17,12 +17,7 @@ std::string tempScript(const std::string &name, const std::string &text) {
     return path;
 }
 
-int reportCount(const vorel::RunResult &r) {
-    int n = 0;
-    for (const auto &d : r.dialogs)
-        if (atoi(d.text.c_str())) ++n;
-    return n;
-}
+size_t reportCount(const vorel::RunResult &r) { return vorel_test::reportedErrors(r).size(); }
 
 TEST_F(CallTest, CalledScriptSharesVariablesAndReturnsAValue) {
     std::string callee = tempScript("vorel-callee.vrl",
@@ -51,7 +46,7 @@ TEST_F(CallTest, ErrorInsideACalledScriptIsReportedOnceAndStopsTheRun) {
     run("r = Call('" + callee + "', '')\nafter = 1\n");
     EXPECT_FALSE(defined("c"));
     EXPECT_FALSE(defined("after"));
-    EXPECT_EQ(reportCount(last()), 1);
+    EXPECT_EQ(reportCount(last()), 1u);
     EXPECT_EQ(last().finalError, 9013);
 }
 
@@ -68,7 +63,7 @@ TEST_F(CallTest, RoutinesSeeTheirOwnScope) {
 TEST_F(CallTest, RecursionStopsAtTheStructureLimitWithOneReport) {
     run("#DefineFunction deep(n)\nReturn deep(n + 1)\n#EndFunction\nx = deep(1)\nafter = 1\n");
     EXPECT_FALSE(defined("after"));
-    EXPECT_EQ(reportCount(last()), 1);
+    EXPECT_EQ(reportCount(last()), 1u);
     bool saw3353 = false;
     for (const auto &d : dialogs()) saw3353 = saw3353 || atoi(d.text.c_str()) == 3353;
     EXPECT_TRUE(saw3353);
@@ -86,7 +81,7 @@ TEST_F(CallTest, IntControl78DiscardsRoutinesOnlyOutsideThem) {
     run("#DefineFunction g()\nReturn IntControl(78)\n#EndFunction\ny = g()\n");
     EXPECT_EQ(last().finalError, 9015);
     EXPECT_FALSE(defined("y"));
-    ASSERT_EQ(reportCount(last()), 1);
+    ASSERT_EQ(reportCount(last()), 1u);
     EXPECT_EQ(atoi(dialogs()[0].text.c_str()), 1665);
 }
 

@@ -6,15 +6,7 @@ namespace {
 
 using ErrorModelTest = HostFixture;
 
-// Dialogs of the last run whose text starts with an error number.
-std::vector<int> reportedErrors(const vorel::RunResult &r) {
-    std::vector<int> codes;
-    for (const auto &d : r.dialogs) {
-        int n = atoi(d.text.c_str());
-        if (n) codes.push_back(n);
-    }
-    return codes;
-}
+using vorel_test::reportedErrors;
 
 TEST_F(ErrorModelTest, MinorErrorUnderOffIsSilentAndLastErrorReadsItOnce) {
     // 1628: a negative array size is a minor error.

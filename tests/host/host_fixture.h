@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,17 @@ inline std::string toAnsi(const std::wstring &w) {
     WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                         nullptr);
     return s;
+}
+
+// The error numbers of the error reports of a run, in order (the dialogs
+// whose text starts with a number).
+inline std::vector<int> reportedErrors(const vorel::RunResult &r) {
+    std::vector<int> codes;
+    for (const auto &d : r.dialogs) {
+        int n = atoi(d.text.c_str());
+        if (n) codes.push_back(n);
+    }
+    return codes;
 }
 
 }  // namespace vorel_test
