@@ -196,22 +196,6 @@ void CloseTable(Context *c, uint16_t n) {
     f = VarFrame{};
 }
 
-// The name a parameter gets in the current table (locals carry the frame
-// prefix, as the tokenizer writes them).
-void ParameterName(Context *c, const char *param, char *out, size_t size) {
-    static const char kHex[] = "0123456789abcdef";
-    size_t n = 0;
-    if (c->curFrame > 0) {
-        out[0] = '?';
-        out[1] = kHex[(c->curFrame >> 4) & 15];
-        out[2] = kHex[c->curFrame & 15];
-        out[3] = '_';
-        out[4] = '_';
-        n = 5;
-    }
-    while (*param && n + 1 < size) out[n++] = *param++;
-    out[n] = 0;
-}
 
 }  // namespace
 
@@ -285,7 +269,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
     // The arguments become the parameters, in order.
     for (int i = 0; i < argc && i < u.paramCount; ++i) {
         char name[kNameMax + 8];
-        ParameterName(c, u.params[i], name, sizeof name);
+        ScopedVarName(c, u.params[i], name, sizeof name);
         uint16_t s = CreateVar(c, name, false);
         if (s == kNoSlot || !AssignVar(c, s, args[i + 1])) {
             unsigned err = c->error ? c->error : msg::OutOfVariableMemory;

@@ -164,6 +164,7 @@ struct Context {
     char userMessage[256];    // text of the last ErrorEvent
     char pendingParams[kLineBuf];  // parameters the host gave for the next run
     uint8_t hasPendingParams;
+    uint8_t handlerStopped;   // a handler function ran inside the statement and ended the run
     uint8_t pendingContinue;  // a dialog already reported the error and chose to go on
     int8_t errorHandlerMode;  // 0 none, 1 GoTo, 2 GoSub, 3 function
     int8_t cancelHandlerMode; // the same; -1 inside routines (GoTo, never disarmed)

@@ -4,6 +4,7 @@
 // handler, and otherwise how the error is reported.
 #include "arrays.h"
 #include "errors.h"
+#include "heap.h"
 #include "keyword_table.h"
 #include "messages.h"
 #include "msgids.h"
@@ -42,7 +43,9 @@ const char *CurrentRoutine(Context *c) {
 }
 
 void SetNamed(Context *c, const char *name, const VorelValue &v) {
-    uint16_t s = CreateVar(c, name, false);
+    char scoped[kNameMax + 8];
+    ScopedVarName(c, name, scoped, sizeof scoped);
+    uint16_t s = CreateVar(c, scoped, false);
     if (s != kNoSlot) AssignVar(c, s, v);
 }
 
@@ -110,7 +113,9 @@ int CallHandlerFunction(Context *c, const char *name) {
     for (int i = 0; i < c->udfCount; ++i)
         if (_stricmp(c->udfs[i].name, name) == 0) { index = i; break; }
     if (index < 0 || c->udfs[index].paramCount != 1) return -1;
-    uint16_t s = LookupVar(c, "skerrorarray");
+    char arrayName[kNameMax + 8];
+    ScopedVarName(c, "skerrorarray", arrayName, sizeof arrayName);
+    uint16_t s = LookupVar(c, arrayName);
     if (s == kNoSlot) return -1;
     VorelValue args[2], result;
     ValueClear(args[0]);
@@ -145,9 +150,11 @@ int Proceed(Context *c) {
     return kProceed;
 }
 
-int CancelHandling(Context *c, const char *line) {
-    int mode = c->cancelHandlerMode;
-    if (mode == 3) {
+// The handler function (mode 3) for an error or a cancel: fills the error
+// variables, calls it and decides. Returns -1 when it could not be called
+// and the error takes its normal course, else the outcome.
+int FunctionHandler(Context *c, const char *line, unsigned code, bool cancel) {
+    if (cancel) {
         FillErrorVariables(c, msg::UserCancel, line, true, false);
         int bits = CallHandlerFunction(c, c->cancelHandlerName);
         if (bits == 8) return Stop(c, msg::CodeExit);
@@ -158,6 +165,23 @@ int CancelHandling(Context *c, const char *line) {
         }
         return Stop(c, msg::UserCancel);
     }
+    c->lastError = (int32_t)code;
+    FillErrorVariables(c, code, line, false, false);
+    int bits = CallHandlerFunction(c, c->errorHandlerName);
+    if (bits == 8) return Stop(c, msg::CodeExit);
+    if (bits < 0) return -1;
+    if (!(bits & 1)) c->errorHandlerMode = 0;
+    if (bits & 4) {
+        c->error = (uint16_t)code;
+        return Stop(c, code);
+    }
+    if (bits & 2) return Stop(c, code);
+    return Proceed(c);
+}
+
+int CancelHandling(Context *c, const char *line) {
+    int mode = c->cancelHandlerMode;
+    if (mode == 3) return FunctionHandler(c, line, msg::UserCancel, true);
     if (mode == 0) return Stop(c, msg::UserCancel);
     if (mode == 2 && !PushGosubFrame(c, c->readPos)) {
         c->error = msg::CancelHandlerNesting;
@@ -176,20 +200,7 @@ int CancelHandling(Context *c, const char *line) {
 int ErrorHandling(Context *c, const char *line, unsigned code) {
     int mode = c->errorHandlerMode;
     if (mode <= 0) return -1;
-    if (mode == 3) {
-        c->lastError = (int32_t)code;
-        FillErrorVariables(c, code, line, false, false);
-        int bits = CallHandlerFunction(c, c->errorHandlerName);
-        if (bits == 8) return Stop(c, msg::CodeExit);
-        if (bits < 0) return -1;
-        if (!(bits & 1)) c->errorHandlerMode = 0;
-        if (bits & 4) {
-            c->error = (uint16_t)code;
-            return Stop(c, code);
-        }
-        if (bits & 2) return Stop(c, code);
-        return Proceed(c);
-    }
+    if (mode == 3) return FunctionHandler(c, line, code, false);
     if (mode == 2 && !PushGosubFrame(c, c->readPos)) {
         c->error = msg::ErrorHandlerNesting;
         return -1;
@@ -212,12 +223,59 @@ int ErrorHandling(Context *c, const char *line, unsigned code) {
 
 }  // namespace
 
+bool HandlerReplacement(Context *c, VorelValue &out) {
+    unsigned code = c->error;
+    bool cancel = code == msg::UserCancel;
+    if (!code || (!cancel && code >= 9000)) return false;
+    if ((cancel ? c->cancelHandlerMode : c->errorHandlerMode) != 3) return false;
+    int r = FunctionHandler(c, c->line, code, cancel);
+    if (r < 0) return false;  // not called: the error stands for the driver
+    if (r == kStop) {
+        // Unwind with the code the run ends with; the driver only stops.
+        c->error = (uint16_t)c->finalError;
+        c->handlerStopped = 1;
+        return false;
+    }
+    // Element 11 of skerrorarray, as the handler left it, replaces the
+    // value the right side could not give; an empty string counts as 0.
+    VorelValue v;
+    ValueClear(v);
+    char arrayName[kNameMax + 8];
+    ScopedVarName(c, "skerrorarray", arrayName, sizeof arrayName);
+    uint16_t s = LookupVar(c, arrayName);
+    if (s != kNoSlot && (Vars(c)[s].v.kind & VK_ARRAY)) {
+        uint32_t h = Vars(c)[s].v.str;
+        if (ArrayHeader *a = ArrayLock(h)) {
+            VorelStoredValue e{};
+            if (a->count > 11) e = ArrayElements(a)[11];
+            ArrayUnlock(h);
+            if (IsDefined(e.kind) && !CopyValue(c, v, e)) return false;
+        }
+    }
+    if (!IsDefined(v.v.kind) ||
+        ((v.v.kind & VK_STRING) && !*HeapStr(c, v.v.str)) ||
+        ((v.v.kind & VK_WSTRING) && !*HeapWStr(c, v.v.wstr))) {
+        ValueRelease(c, v);
+        ValueSetInt(c, v, 0);
+    }
+    ValueRelease(c, out);
+    out = v;
+    c->realCode = (int32_t)code;
+    return true;
+}
+
 int StatementDriver(Context *c, const char *line, int outcome) {
     unsigned code = c->error;
     c->savedError = (uint16_t)code;
     if (!code) {
         c->pendingContinue = 0;
         return outcome;
+    }
+    // A handler function already ran for this error inside the statement
+    // (an assignment whose right side failed) and ended the run.
+    if (c->handlerStopped) {
+        c->handlerStopped = 0;
+        return Stop(c, code);
     }
     // The codes that mean "go on" come before the general stop of control
     // codes, so that each does what it stands for.

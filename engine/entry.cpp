@@ -44,10 +44,32 @@ struct BusyGuard {
     ~BusyGuard() { InterlockedExchange(&g_busy, 0); }
 };
 
+// A context block is used only when it is at least as large as a host must
+// allocate it: a smaller one is refused like one that cannot be locked.
+bool ContextBlockFits(HGLOBAL handle) { return handle && GlobalSize(handle) >= VOREL_CONTEXT_SIZE; }
+
+// Whether [p, p + size) is committed, writable memory of this process.
+bool WritableRange(const void *p, size_t size) {
+    const uint8_t *at = static_cast<const uint8_t *>(p);
+    if (!at || (uintptr_t)at + size < (uintptr_t)at) return false;
+    const uint8_t *end = at + size;
+    const DWORD writable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION mi;
+        if (!VirtualQuery(at, &mi, sizeof mi)) return false;
+        if (mi.State != MEM_COMMIT || !(mi.Protect & writable) || (mi.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
+            return false;
+        const uint8_t *next = static_cast<const uint8_t *>(mi.BaseAddress) + mi.RegionSize;
+        if (next <= at) return false;
+        at = next;
+    }
+    return true;
+}
+
 struct Locked {
     HGLOBAL h;
     void *p;
-    explicit Locked(HGLOBAL handle) : h(handle), p(handle ? GlobalLock(handle) : nullptr) {}
+    explicit Locked(HGLOBAL handle) : h(handle), p(ContextBlockFits(handle) ? GlobalLock(handle) : nullptr) {}
     ~Locked() {
         if (p) GlobalUnlock(h);
     }
@@ -167,9 +189,12 @@ long BindVars(HWND window, HGLOBAL handle, DWORD table, DWORD capacity, const ch
     Context *c = lk.ctx();
     if (!c) return 0;
     HGLOBAL tbl = reinterpret_cast<HGLOBAL>((uintptr_t)table);
-    VorelVarRecord *vars = tbl ? static_cast<VorelVarRecord *>(GlobalLock(tbl)) : nullptr;
-    if (!vars) return 0;
     uint16_t cap = (uint16_t)(capacity > 65535 ? 65535 : capacity);
+    // The table must hold its declared capacity (slot 0 at least): the
+    // engine writes every slot up to it.
+    if (!tbl || !cap || GlobalSize(tbl) < (SIZE_T)cap * sizeof(VorelVarRecord)) return 0;
+    VorelVarRecord *vars = static_cast<VorelVarRecord *>(GlobalLock(tbl));
+    if (!vars) return 0;
     memset(&vars[0], 0, sizeof vars[0]);
     vars[0].v.kind = VK_UNDEF;
     GlobalUnlock(tbl);
@@ -183,10 +208,16 @@ long BindVars(HWND window, HGLOBAL handle, DWORD table, DWORD capacity, const ch
 
 long BindHeap(HGLOBAL handle, DWORD base, DWORD committed, const char *desc) {
     if (!base) return 0;
+    // The committed part must hold the heap's own header and one block, and
+    // really be committed and writable; so must the descriptor the engine
+    // writes when the heap grows.
+    uint8_t *heap = reinterpret_cast<uint8_t *>((uintptr_t)base);
+    if (committed < kHeapMinCommit || !WritableRange(heap, committed)) return 0;
+    if (desc && (!WritableRange(desc, 1) || (desc[0] && !WritableRange(desc, VOREL_HEAP_DESC_SIZE)))) return 0;
     Locked lk(handle);
     Context *c = lk.ctx();
     if (!c) return 0;
-    HeapFormat(c, reinterpret_cast<uint8_t *>((uintptr_t)base), committed,
+    HeapFormat(c, heap, committed,
                reinterpret_cast<uint8_t *>(const_cast<char *>(desc)));
     GetCurrentDirectoryA(sizeof c->currentDir, c->currentDir);
     if (c->currentDir[0] && c->currentDir[1] == ':') {
@@ -231,6 +262,10 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     Context *c = lk.ctx();
     if (!c) return 0;
     c->hostWindow = window;
+    // Every run starts with its own outcome: a run that cannot be set up
+    // leaves no result or final error of an earlier one behind.
+    c->runResult = 0;
+    c->finalError = 0;
     if (!script) return 0;
     uint8_t *buf = static_cast<uint8_t *>(GlobalLock(script));
     if (!buf) return 0;
@@ -297,6 +332,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     c->errorHandlerMode = 0;
     c->cancelHandlerMode = 0;
     c->pendingContinue = 0;
+    c->handlerStopped = 0;
     c->calledScripts = 0;
     c->curFrame = 0;
     c->error = 0;

@@ -854,7 +854,13 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
     if (Failed(c)) return true;
     ValueRelease(c, result);
     Level1(c, result);
-    if (Failed(c)) return true;
+    if (Failed(c)) {
+        // A handler function may take the error and give the value to store.
+        if (!HandlerReplacement(c, result)) return true;
+        StoreTarget(c, t, result, false);
+        if (!Failed(c)) SetError(c, msg::CodeProceed);
+        return true;
+    }
     bool keep = allowAssign != kAssignStatement;
     if (!keep && !(result.v.kind & (VK_STRING | VK_WSTRING | VK_ARRAY | VK_OBJECT))) {
         // Numbers cost nothing to keep as the statement's value.
@@ -1018,6 +1024,13 @@ void ConstantValue(Context *c, int id, VorelValue &out) {
         out.v.kind = VK_INT;
     }
     out.srcVar = out.srcFrame = 0xFFFF;
+}
+
+bool SubscriptIndex(Context *c, uint32_t handle, uint32_t *index) {
+    ElementRef ref;
+    if (!ParseSubscript(c, handle, ref)) return false;
+    *index = ref.index;
+    return true;
 }
 
 void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState) {

@@ -20,6 +20,11 @@ void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int t
 // token after it back (for callers that read tokens themselves).
 void EvaluateExpression(Context *c, VorelValue &out);
 
+// Parses "[i, j, ...]" (with "[" the current token) against the array
+// block `handle` and gives the flat index of the element; leaves "]"
+// current. Returns false with the error set.
+bool SubscriptIndex(Context *c, uint32_t handle, uint32_t *index);
+
 // Value of the @constant with keyword `id`.
 void ConstantValue(Context *c, int id, VorelValue &out);
 

@@ -9,6 +9,9 @@ constexpr uint32_t kTagUsed = 0x38373635;  // "5678"
 constexpr uint32_t kTagFree = 0x54535251;  // "QRST"
 constexpr uint32_t kHeapFirstBlock = 40;
 constexpr uint32_t kMinBlock = 28;
+// The least committed size a heap can be formatted in: its header, one
+// block and the end marker.
+constexpr uint32_t kHeapMinCommit = 56 + kMinBlock;
 
 // Formats `committed` bytes at `base` as an empty heap.
 void HeapFormat(Context *c, uint8_t *base, uint32_t committed, uint8_t *desc);

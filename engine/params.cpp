@@ -13,9 +13,8 @@ namespace {
 
 // The name of a script variable in the current table.
 std::string ScopedName(Context *c, const char *name) {
-    if (c->curFrame == 0) return name;
     char buf[kNameMax + 8];
-    snprintf(buf, sizeof buf, "?%02x__%s", c->curFrame & 0xFF, name);
+    ScopedVarName(c, name, buf, sizeof buf);
     return buf;
 }
 

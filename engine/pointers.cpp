@@ -1,4 +1,5 @@
 #include "pointers.h"
+#include "arrays.h"
 #include "chars.h"
 #include "errors.h"
 #include "expression.h"
@@ -132,13 +133,14 @@ bool ScanName(Context *c, bool create, PointerTarget &t) {
 
 // Looks the target up in its own frame; returns its slot (or kNoSlot) and
 // leaves the current frame unchanged.
-uint16_t TargetSlot(Context *c, const PointerTarget &t, uint32_t *kind, uint8_t *flags) {
+uint16_t TargetSlot(Context *c, const PointerTarget &t, uint32_t *kind, uint8_t *flags, uint32_t *handle = nullptr) {
     uint16_t back = c->curFrame;
     if (!EnterFrame(c, t.frame, msg::PointerAccessFailed)) return kNoSlot;
     uint16_t s = LookupVar(c, t.name);
     if (s != kNoSlot) {
         if (kind) *kind = Vars(c)[s].v.kind;
         if (flags) *flags = (uint8_t)Vars(c)[s].name[31];
+        if (handle) *handle = Vars(c)[s].v.str;
     }
     EnterFrame(c, back, msg::VariableTableAccess);
     return s;
@@ -156,9 +158,30 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
     case kw::objecttypeget: {
         bool isName = ScanName(c, false, t);
         if (Failed(c)) return;
-        uint32_t kind = 0;
-        uint16_t s = isName ? TargetSlot(c, t, &kind, nullptr) : kNoSlot;
+        uint32_t kind = 0, handle = 0;
+        uint16_t s = isName ? TargetSlot(c, t, &kind, nullptr, &handle) : kNoSlot;
         if (Failed(c)) return;
+        if (s != kNoSlot && (kind & VK_ARRAY) && id != kw::isdefined) {
+            // An array followed by a subscript names one of its elements.
+            GetToken(c);
+            if (Failed(c)) return;
+            if (c->tokClass == TC_KEYWORD && c->tokId == kw::op_lbracket) {
+                ArrayAddRef(handle);
+                uint32_t index = 0;
+                bool ok = SubscriptIndex(c, handle, &index);
+                kind = 0;
+                if (ok) {
+                    if (ArrayHeader *a = ArrayLock(handle)) {
+                        if (index < a->count) kind = ArrayElements(a)[index].kind;
+                        ArrayUnlock(handle);
+                    }
+                }
+                ArrayRelease(c, handle);
+                if (!ok) return;
+            } else {
+                Putback(c);
+            }
+        }
         if (id == kw::objecttypeget) {
             ValueSetString(c, out, "", 0);
         } else if (!isName) {
@@ -200,7 +223,7 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
         }
         if (t.frame == c->curFrame) {
             uint16_t s = LookupVar(c, t.name);
-            if (s != kNoSlot && (Vars(c)[s].v.kind & VK_UNDEF)) { Vars(c)[s].v.kind = VK_INT; Vars(c)[s].v.i = 0; }
+            if (s != kNoSlot && (Vars(c)[s].v.kind & VK_UNDEF)) Vars(c)[s].v.kind = VK_INT;  // reads -1, as after "&"
         }
         SetPointerResult(c, out, t.frame, t.name);
         break;
@@ -217,7 +240,7 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
         uint16_t s = LookupVar(c, t.name);
         if (s == kNoSlot) return;
         VorelVarRecord &r = Vars(c)[s];
-        if (r.v.kind & VK_UNDEF) { r.v.kind = VK_INT; r.v.i = 0; }
+        if (r.v.kind & VK_UNDEF) r.v.kind = VK_INT;  // reads -1, as after "&"
         r.name[31] = (char)(r.name[31] | VOREL_VARFLAG_GLOBAL);
         SetPointerResult(c, out, 0, t.name);
         break;

@@ -6,14 +6,15 @@ namespace vorel {
 
 constexpr DWORD kQueueCheckMs = 10;
 
-long NotifyHost(Context *c, long code, const char *text) {
+long NotifyHost(Context *c, long code, const char *text, const char *detail) {
     if (!c->callback) return 0;
     char dir[MAX_PATH + 1];
     DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
     uint16_t err = c->error;
     DWORD instance = 0;
     long r = c->callback(c->hostWindow, g_module, VOREL_PROTOCOL, code, nullptr, nullptr, &instance,
-                         const_cast<char *>(text), 0, nullptr);
+                         const_cast<char *>(text), 0,
+                         const_cast<char *>(detail));
     if (n > 0 && n < sizeof dir) SetCurrentDirectoryA(dir);
     c->error = err;
     return r;

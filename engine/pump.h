@@ -17,7 +17,9 @@ void CheckUserBreak(Context *c);
 // up the time slice once.
 void WaitWithPump(Context *c, DWORD ms);
 void WaitWithPump64(Context *c, uint64_t ms);
-// Sends a notification to the host call-back (negative function number).
-long NotifyHost(Context *c, long code, const char *text);
+// Sends a notification to the host call-back (negative function number):
+// `text` goes in the argument field, `detail` (the statement of a statement
+// notification) in the result field.
+long NotifyHost(Context *c, long code, const char *text, const char *detail = nullptr);
 
 }  // namespace vorel

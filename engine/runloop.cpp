@@ -274,7 +274,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
             OutputDebugStringA("<<<<<\r\n");
         }
         if (c->notifyMask & VOREL_NOTIFY_STATEMENT) {
-            NotifyHost(c, -1, c->scriptDepth ? "3" : "2");
+            NotifyHost(c, -1, c->scriptDepth ? "3" : "2", stmt);
             if (c->error == msg::CodeStopSilent) {
                 c->finalError = msg::CodeStopSilent;
                 c->error = 0;

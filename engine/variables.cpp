@@ -51,8 +51,9 @@ uint16_t CreateVar(Context *c, const char *name, bool asInt) {
     size_t n = strlen(name);
     if (n > kNameMax) n = kNameMax;
     memcpy(r.name, name, n);
+    // A new slot reads -1 as an integer; a variable created by "&" holds it.
     r.v.kind = asInt ? VK_INT : VK_UNDEF;
-    r.v.i = asInt ? 0 : -1;
+    r.v.i = -1;
     return slot;
 }
 
@@ -142,6 +143,21 @@ void DropSlot(Context *c, uint16_t slot) {
 static bool SetVar(Context *c, const char *name, const VorelValue &v) {
     uint16_t s = CreateVar(c, name, false);
     return s != kNoSlot && AssignVar(c, s, v);
+}
+
+void ScopedVarName(const Context *c, const char *name, char *out, size_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    size_t n = 0;
+    if (c->curFrame > 0 && size > 5) {
+        out[0] = '?';
+        out[1] = kHex[(c->curFrame >> 4) & 15];
+        out[2] = kHex[c->curFrame & 15];
+        out[3] = '_';
+        out[4] = '_';
+        n = 5;
+    }
+    while (*name && n + 1 < size) out[n++] = *name++;
+    out[n] = 0;
 }
 
 bool SetVarInt(Context *c, const char *name, int32_t i) {

@@ -28,6 +28,11 @@ void DropSlot(Context *c, uint16_t slot);
 // Copies `src` into `dst` with fresh string blocks (3096 on failure).
 bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src);
 
+// The name a script variable `name` has in the current table: inside a
+// function's own table locals carry the frame prefix, as the tokenizer
+// writes them. `out` holds at least kNameMax + 8 bytes.
+void ScopedVarName(const Context *c, const char *name, char *out, size_t size);
+
 // Sets a variable by name in the current table (used by the engine for
 // its own variables such as param0).
 bool SetVarInt(Context *c, const char *name, int32_t i);

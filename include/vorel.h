@@ -121,7 +121,9 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
 #define VOREL_NOTE_DIALOG_BEGIN (-2)
 #define VOREL_NOTE_DIALOG_END   (-3)
 
-/* Notification mask bits (DLLServices VOREL_SVC_SET_NOTIFY). */
+/* Notification mask bits (DLLServices VOREL_SVC_SET_NOTIFY). A statement
+   notification (function -1) carries "2", or "3" inside a called script, as
+   its argument text and the statement's text in the result argument. */
 #define VOREL_NOTIFY_IDLE       1
 #define VOREL_NOTIFY_STATEMENT  2
 #define VOREL_NOTIFY_CALL       4

@@ -95,6 +95,17 @@ TEST_F(CallTest, CallNotifiesTheHostWhenAsked) {
     EXPECT_TRUE(sawCall);
 }
 
+TEST_F(CallTest, StatementNotificationsInsideACalledScriptSayThree) {
+    std::string callee = tempScript("vorel-callee-stmt.vrl", "z = 1\n");
+    host().setNotifyMask(VOREL_NOTIFY_STATEMENT);
+    run("r = Call('" + callee + "', '')\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    std::vector<std::string> seen;
+    for (const auto &n : last().notifications)
+        if (n.func == -1) seen.push_back(n.text + ":" + n.extra);
+    EXPECT_EQ(seen, (std::vector<std::string>{"2:r = Call('" + callee + "', '')", "3:z = 1"}));
+}
+
 TEST_F(CallTest, DefinitionLimitsAndDuplicates) {
     // 16 parameters work; the first of two definitions of a name stays.
     run("#DefineFunction many(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16)\nReturn p1 + p16\n#EndFunction\n"

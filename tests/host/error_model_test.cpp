@@ -66,6 +66,18 @@ TEST_F(ErrorModelTest, ErrorEventChecksItsArguments) {
     }
 }
 
+// The error variables are ordinary variables of the scope the error
+// happened in: inside a function they are its own locals.
+TEST_F(ErrorModelTest, MinorErrorUnderOffInsideAFunctionFillsItsErrorVariables) {
+    run("#DefineFunction f()\nErrorMode(@OFF)\na = ArrDimension(-1)\nle = LastError()\n"
+        "Return StrCat(le, '|', skerrorinsegment, '|', skerrortextstring, '|', skerrorhandlerline, '|', "
+        "skerrorarray[0], '|', skerrorarray[7])\n#EndFunction\nr = f()\nouter = IsDefined(skerrorinsegment)\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(strVar("r"), "1628|f|ArrDimension: Invalid array dimension|a = ArrDimension(-1)|1628|f");
+    EXPECT_EQ(intVar("outer"), 0);
+}
+
 TEST_F(ErrorModelTest, UserErrorUnderOffIsSilentAndCarriesItsCode) {
     run("ErrorMode(@OFF)\nErrorEvent(-1, 7001, 'my text')\ngoon = 1\nle = LastError()\n"
         "t = skerrortextstring\ncode = skerrorarray[0]\n");
@@ -153,6 +165,69 @@ TEST_F(ErrorModelTest, HandlerFunctionResultBitTwoEndsTheRun) {
     EXPECT_TRUE(dialogs().empty());
 }
 
+// The value a handler function leaves in element 11 of skerrorarray is
+// stored into the target of the assignment that failed.
+TEST_F(ErrorModelTest, HandlerFunctionReplacementIsAssignedToTheTarget) {
+    struct Case {
+        const char *element11;  // the handler's statement, or "" to leave 0
+        const char *before;     // set before the failing line
+        const char *target;
+        const char *read;       // what the test reads back
+        int kind;               // VK_INT or VK_STRING
+        int i;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"e[11] = 42", "", "x", "x", VK_INT, 42, ""},
+        {"e[11] = 42", "x = 5", "x", "x", VK_INT, 42, ""},
+        {"", "x = 5", "x", "x", VK_INT, 0, ""},
+        {"e[11] = 'text'", "", "x", "x", VK_STRING, 0, "text"},
+        {"e[11] = ''", "x = 5", "x", "x", VK_INT, 0, ""},
+        {"e[11] = 7", "a = ArrDimension(3)\na[1] = 'old'", "a[1]", "v", VK_INT, 7, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.element11) + " / " + k.before + " / " + k.target);
+        TearDown();
+        SetUp();
+        run(std::string("#DefineFunction onerr(e)\n") + k.element11 + "\nReturn 0\n#EndFunction\n" + k.before +
+            "\nIntControl(73, 3, 0, 'onerr')\n" + k.target + " = 1 / 0\nle = LastError()\n" +
+            (k.read[0] == 'v' ? "v = a[1]\n" : "") + "after = 1\n");
+        EXPECT_TRUE(last().ok()) << last().finalError;
+        EXPECT_TRUE(dialogs().empty());
+        EXPECT_EQ(intVar("after"), 1);
+        EXPECT_EQ(intVar("le"), 3062);
+        if (k.kind == VK_INT) EXPECT_EQ(intVar(k.read), k.i);
+        else EXPECT_EQ(strVar(k.read), k.text);
+    }
+}
+
+TEST_F(ErrorModelTest, HandlerFunctionReArmedThroughBitZeroReplacesEachTime) {
+    run("#DefineFunction onerr(e)\nn = e[0]\ne[11] = n + 1\nReturn 1\n#EndFunction\n"
+        "IntControl(73, 3, 0, 'onerr')\nx = 1 / 0\ny = ArrDimension(-1)\nmode = IntControl(73, 0)\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("x"), 3063);
+    EXPECT_EQ(intVar("y"), 1629);
+    EXPECT_EQ(strVar("mode"), "3");
+    // Without bit 0 the second error finds no handler.
+    TearDown();
+    SetUp();
+    run("#DefineFunction onerr(e)\ne[11] = 9\nReturn 0\n#EndFunction\n"
+        "IntControl(73, 3, 0, 'onerr')\nx = 1 / 0\ny = 1 / 0\nafter = 1\n");
+    EXPECT_EQ(intVar("x"), 9);
+    EXPECT_FALSE(defined("y"));
+    EXPECT_FALSE(defined("after"));
+    EXPECT_EQ(last().finalError, 3062);
+}
+
+TEST_F(ErrorModelTest, HandlerFunctionThatEndsTheRunAssignsNothing) {
+    run("#DefineFunction onerr(e)\ne[11] = 9\nReturn 2\n#EndFunction\nx = 5\n"
+        "IntControl(73, 3, 0, 'onerr')\nx = 1 / 0\nafter = 1\n");
+    EXPECT_EQ(intVar("x"), 5);
+    EXPECT_FALSE(defined("after"));
+    EXPECT_EQ(last().finalError, 3062);
+    EXPECT_TRUE(dialogs().empty());
+}
+
 TEST_F(ErrorModelTest, IntControlRequestsReturnTheirOldValues) {
     run("a = IntControl(87, 2, 0, '')\nb = IntControl(87, 1)\nc = IntControl(38, 0)\n"
         "d = IntControl(72, 1, 0, '')\ne = IntControl(72, 9)\nf = IntControl(72, 0)\n");
@@ -212,6 +287,12 @@ TEST_F(ErrorModelTest, CancelHandlerReceivesACancelledPrompt) {
     EXPECT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(intVar("seen"), 1);
     EXPECT_EQ(intVar("after3"), 1);
+    // A handler function's element 11 becomes the prompt's answer.
+    run("#DefineFunction oncancel(e)\ne[11] = 'dflt'\nReturn 0\n#EndFunction\n"
+        "IntControl(72, 3, 0, 'oncancel')\na = AskYesNo('T', 'Go on?')\nafter4 = 1\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("a"), "dflt");
+    EXPECT_EQ(intVar("after4"), 1);
 }
 
 }  // namespace

@@ -178,6 +178,41 @@ TEST_F(ScriptTest, NameFunctionsAndPointers) {
     EXPECT_EQ(strVar("p").size(), 38u);
 }
 
+TEST_F(ScriptTest, NameFunctionsTakeAnArrayElement) {
+    run("a = ArrDimension(2, 3)\na[0, 1] = 2.5\na[1, 2] = 'x'\nb = ArrDimension(4)\nb[3] = 7\n"
+        "t1 = VarType(a[0, 1])\nt2 = VarType(a[1, 2])\nt3 = VarType(a[0, 0])\nt4 = VarType(b[3])\n"
+        "t5 = VarType(a)\np = &b\nt6 = VarType(*p[3])\nt7 = VarType(b [ 1 + 2 ] )\n");
+    EXPECT_TRUE(last().ok()) << reportedError(last());
+    EXPECT_EQ(intVar("t1"), 32);
+    EXPECT_EQ(intVar("t2"), 2);
+    EXPECT_EQ(intVar("t3"), 0);
+    EXPECT_EQ(intVar("t4"), 1);
+    EXPECT_EQ(intVar("t5"), 256);
+    EXPECT_EQ(intVar("t6"), 1);
+    EXPECT_EQ(intVar("t7"), 1);
+    // The subscript is checked like any other.
+    run("b = ArrDimension(4)\nt = VarType(b[4])\n");
+    EXPECT_EQ(reportedError(last()), 1636);
+    run("b = ArrDimension(4)\nt = VarType(b[1, 1])\n");
+    EXPECT_NE(reportedError(last()), 0);
+}
+
+TEST_F(ScriptTest, VariableCreatedByAddressOfReadsMinusOne) {
+    run("p = &brandnew\nv = *p\nt = VarType(brandnew)\nw = brandnew\n");
+    EXPECT_TRUE(last().ok()) << reportedError(last());
+    EXPECT_EQ(intVar("v"), -1);
+    EXPECT_EQ(intVar("t"), 1);
+    EXPECT_EQ(intVar("w"), -1);
+    // So do the other ways of making a pointer to a new variable.
+    run("q = ?makepointer(fresh1)\nv1 = *q\ng = PtrGlobalDefine(fresh2)\nv2 = fresh2\n");
+    EXPECT_TRUE(last().ok()) << reportedError(last());
+    EXPECT_EQ(intVar("v1"), -1);
+    EXPECT_EQ(intVar("v2"), -1);
+    // An existing variable keeps its value.
+    run("old = 4\np = &old\nv = *p\n");
+    EXPECT_EQ(intVar("v"), 4);
+}
+
 TEST_F(ScriptTest, GlobalPointers) {
     run("g = 1\npg = PtrGlobalDefine(g)\nt1 = PtrGlobalTest(g)\nplain = 2\nt2 = PtrGlobalTest(plain)\n"
         "pp = PtrGlobal(g)\nok = *pp\n");
@@ -205,11 +240,73 @@ TEST_F(ScriptTest, PointerFromAnEarlierBindingIsRejected) {
 
 TEST_F(ScriptTest, StatementNotifications) {
     host().setNotifyMask(VOREL_NOTIFY_STATEMENT);
-    auto &r = run("a = 1\nb = 2\n");
-    int statements = 0;
+    auto &r = run("a = 1\n:here b = 2\n; a comment\n");
+    std::vector<std::string> statements;
     for (auto &n : r.notifications)
-        if (n.func == -1 && n.text == "2") ++statements;
-    EXPECT_EQ(statements, 2);
+        if (n.func == -1 && n.text == "2" && n.hasExtra) statements.push_back(n.extra);
+    EXPECT_EQ(statements, (std::vector<std::string>{"a = 1", "b = 2"}));
+}
+
+// Blocks a host passes are checked against the sizes they claim before the
+// engine touches them: each refused mode returns 0 and changes nothing.
+TEST_F(ScriptTest, InitModesRefuseBlocksSmallerThanTheyClaim) {
+    // Mode 1: the context block must have the published size.
+    for (SIZE_T size : {SIZE_T(64 * 1024), SIZE_T(VOREL_CONTEXT_SIZE - 4), SIZE_T(VOREL_CONTEXT_SIZE)}) {
+        SCOPED_TRACE(size);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+        ASSERT_NE(block, nullptr);
+        long want = size >= VOREL_CONTEXT_SIZE ? VOREL_INIT_DEFAULTS_OK : 0;
+        EXPECT_EQ(host().dllInitRaw(host().window(), block, 0, VOREL_INIT_DEFAULTS, 0, "T", nullptr), want);
+        // Termination takes the block it initialised and refuses a short one.
+        EXPECT_EQ(host().dllInitRaw(host().window(), block, 0, VOREL_INIT_TERMINATE, 0, nullptr, nullptr),
+                  want ? 1 : 0);
+        GlobalFree(block);
+    }
+    // Mode 2: the table must hold capacity x 76 bytes.
+    for (unsigned shortBy : {1u, 0u}) {
+        SCOPED_TRACE(shortBy);
+        const unsigned capacity = 300;
+        HGLOBAL table = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, capacity * sizeof(VorelVarRecord) - shortBy);
+        ASSERT_NE(table, nullptr);
+        long got = host().dllInit(VOREL_INIT_BIND_VARS, static_cast<DWORD>(reinterpret_cast<uintptr_t>(table)),
+                                  capacity, "Vorel", "ZOBBATCH.INI");
+        EXPECT_EQ(got, shortBy ? 0 : 1);
+        if (got) {
+            // The host's own view is of its old table: it binds a new one.
+            run("a = 1\n");
+            EXPECT_TRUE(last().ok());
+            ASSERT_EQ(host().rebindVariables(500), 1);
+        }
+        GlobalFree(table);
+    }
+    EXPECT_EQ(host().dllInit(VOREL_INIT_BIND_VARS, static_cast<DWORD>(reinterpret_cast<uintptr_t>(
+                                 GlobalAlloc(GMEM_MOVEABLE, 76))), 0, "Vorel", "ZOBBATCH.INI"), 0);
+    // Mode 3: the committed size must hold the heap's header and really be
+    // committed; the host's own heap is left as it was.
+    DWORD base = static_cast<DWORD>(reinterpret_cast<uintptr_t>(host().heapBase()));
+    DWORD committed = static_cast<DWORD>(host().heapCommitted());
+    for (DWORD size : {DWORD(0), DWORD(40), DWORD(83), committed + 4, committed + 65536})
+        EXPECT_EQ(host().dllInit(VOREL_INIT_BIND_HEAP, base, size, nullptr, nullptr), 0) << size;
+    run("s = StrCat('still', ' ', 'working')\n");
+    EXPECT_EQ(strVar("s"), "still working");
+}
+
+TEST_F(ScriptTest, ARunThatCannotStartLeavesNoEarlierOutcome) {
+    run("x = 1 / 0\n");
+    EXPECT_EQ(last().finalError, 3062);
+    // An include nested too deep fails while loading: nothing runs.
+    host().setIncludeMode(VOREL_INCLUDE_EXPAND);
+    char dir[MAX_PATH + 1];
+    GetTempPathA(sizeof dir, dir);
+    std::string path = std::string(dir) + "vorel-self-include.vrl";
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "#include \"%s\"\r\n", path.c_str());
+    fclose(f);
+    run("#include \"" + path + "\"\n");
+    EXPECT_EQ(last().processed, 0);
+    EXPECT_EQ(host().services(VOREL_SVC_FINAL_ERROR), 0);
+    EXPECT_EQ(host().services(VOREL_SVC_RUN_RESULT), 0);
 }
 
 TEST_F(ScriptTest, InitEntryReturns) {
