@@ -14,6 +14,35 @@ TEST_F(MessagesTest, BuiltInTextsByNumber) {
     EXPECT_EQ(Message(c, 1), "");  // no such text
 }
 
+// Every number of the message list that has a text loads exactly that
+// text; the numbers named without one load nothing.
+TEST_F(MessagesTest, EveryListedTextLoadsByItsNumber) {
+    struct Entry {
+        unsigned id;
+        const char *text;  // nullptr: named without a text
+    };
+    static const Entry kList[] = {
+#define VMSG(name, number, text) {msg::name, text},
+#define VCODE(name, number) {msg::name, nullptr},
+#define VTEXT(number, text) {number, text},
+#include "../resources/messages.def"
+#undef VMSG
+#undef VCODE
+#undef VTEXT
+    };
+    unsigned previous = 0, named = 0;
+    for (const Entry &e : kList) {
+        SCOPED_TRACE(e.id);
+        EXPECT_GT(e.id, previous);  // each number once, in order
+        previous = e.id;
+        std::string want = e.text ? e.text : "";
+        for (char &ch : want) ch = ch == '~' ? '\n' : ch == '|' ? '\t' : ch;
+        EXPECT_EQ(Message(c, e.id), want);
+        if (e.text) ++named;
+    }
+    EXPECT_GT(named, 500u);
+}
+
 TEST_F(MessagesTest, LanguageFileReplacesTextsFrom100) {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
