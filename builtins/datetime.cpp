@@ -6,13 +6,13 @@
 // Arithmetic runs on whole seconds counted from day 1 (0000-01-01) in 64
 // bits, so carries across months and years come from the calendar itself
 // and no field can wrap; results outside the years 0 to 9999 fail.
+#include "kit.h"
 #include "datetime.h"
 #include "errors.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "msgids.h"
 #include "pump.h"
-#include "registry.h"
 #include "values.h"
 #include <cmath>
 #include <cstdio>
@@ -21,16 +21,6 @@
 namespace vorel {
 
 namespace {
-
-constexpr unsigned kTimeDiffBadValue = 1017;   // "TimeDiff: Time parameter error - bad value"
-constexpr unsigned kTimeDiffOutOfRange = 1018; // "TimeDiff: Out of Range (over 60 years)"
-constexpr unsigned kTimeAddFailed = 1019;      // "TimeAdd: Cannot add supplied times"
-constexpr unsigned kTimeBadValue = 1020;       // "Time functions: Time parameter error - bad value"
-constexpr unsigned kDelayFailed = 1021;        // "WaitLong: Could not properly compute time for delay"
-constexpr unsigned kWaitBadFormat = 1022;      // "WaitUntil: Passed time not in proper format"
-constexpr unsigned kJulianInvalid = 1461;      // "TimeJulToYmd: Invalid Julian date"
-constexpr unsigned kSubtractFailed = 1462;     // "TimeSubtract: Cannot subtract supplied times"
-constexpr unsigned kSubtractBadValue = 1463;   // "TimeSubtract: Time parameter error - bad value"
 
 constexpr int64_t kDaySeconds = 86400;
 constexpr int kDiffSecsMaxDays = 22000;
@@ -79,19 +69,20 @@ bool SetYmdResult(Context *c, VorelValue &result, const YmdHms &t) {
     return ValueSetString(c, result, text, strlen(text));
 }
 
-const char *Arg(Context *c, VorelValue *args, int n) { return HeapStr(c, args[n].v.str); }
 
 // ---------------------------------------------------------------------------
 // Built-ins
 
-void TimeYmdHms(Context *c, int, int, VorelValue *, VorelValue &result, bool) {
+void TimeYmdHms(Call &k) {
+    Context *c = k.c;
     YmdHms t;
     SYSTEMTIME st;
     LocalNow(t, st);
-    SetYmdResult(c, result, t);
+    SetYmdResult(c, k.result, t);
 }
 
-void TimeDate(Context *c, int, int, VorelValue *, VorelValue &result, bool) {
+void TimeDate(Call &k) {
+    Context *c = k.c;
     SYSTEMTIME st;
     GetLocalTime(&st);
     char date[128], time[128], text[300];
@@ -103,10 +94,11 @@ void TimeDate(Context *c, int, int, VorelValue *, VorelValue &result, bool) {
         LegacyDateTime(st, ReadLegacyIntl(), both, sizeof both);
         snprintf(text, sizeof text, "%.3s %s", kDayNames + 3 * (st.wDayOfWeek % 7), both);
     }
-    ValueSetString(c, result, text, strlen(text));
+    ValueSetString(c, k.result, text, strlen(text));
 }
 
-void GetExactTime(Context *c, int, int, VorelValue *, VorelValue &result, bool) {
+void GetExactTime(Call &k) {
+    Context *c = k.c;
     SYSTEMTIME st;
     GetLocalTime(&st);
     char sep[8];
@@ -114,97 +106,102 @@ void GetExactTime(Context *c, int, int, VorelValue *, VorelValue &result, bool) 
     char text[64];
     snprintf(text, sizeof text, "%02d%s%02d%s%02d%s%02d", st.wHour, sep, st.wMinute, sep, st.wSecond, sep,
              st.wMilliseconds / 10);
-    ValueSetString(c, result, text, strlen(text));
+    ValueSetString(c, k.result, text, strlen(text));
 }
 
-void TickCount(Context *c, int, int, VorelValue *, VorelValue &result, bool) {
-    ValueSetInt(c, result, (int32_t)GetTickCount());
+void TickCount(Call &k) {
+    k.SetInt((int32_t)GetTickCount());
 }
 
-void TimeAdd(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void TimeAdd(Call &k) {
+    Context *c = k.c;
     YmdHms base, delta, out;
-    if (!ParseYmd(Arg(c, args, 1), base, kYmdMoment, true) || !ParseYmd(Arg(c, args, 2), delta, kYmdDelta, false) ||
+    if (!ParseYmd(k.Chars(1), base, kYmdMoment, true) || !ParseYmd(k.Chars(2), delta, kYmdDelta, false) ||
         !YmdAdd(base, delta, out)) {
-        SetError(c, kTimeAddFailed);
+        k.Fail(msg::TimeAddFailed);
         return;
     }
-    SetYmdResult(c, result, out);
+    SetYmdResult(c, k.result, out);
 }
 
-void TimeSubtract(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void TimeSubtract(Call &k) {
+    Context *c = k.c;
     YmdHms base, delta, out;
-    if (!ParseYmd(Arg(c, args, 1), base, kYmdMoment, true) || !ParseYmd(Arg(c, args, 2), delta, kYmdDelta, false)) {
-        SetError(c, kSubtractBadValue);
+    if (!ParseYmd(k.Chars(1), base, kYmdMoment, true) || !ParseYmd(k.Chars(2), delta, kYmdDelta, false)) {
+        k.Fail(msg::SubtractBadValue);
         return;
     }
     if (!YmdSubtract(base, delta, out)) {
-        SetError(c, kSubtractFailed);
+        k.Fail(msg::SubtractFailed);
         return;
     }
-    SetYmdResult(c, result, out);
+    SetYmdResult(c, k.result, out);
 }
 
-void TimeDiff(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void TimeDiff(Call &k) {
+    Context *c = k.c;
     YmdHms t1, t2, out;
-    if (!ParseYmd(Arg(c, args, 1), t1, kYmdMoment, true) || !ParseYmd(Arg(c, args, 2), t2, kYmdMoment, true) ||
+    if (!ParseYmd(k.Chars(1), t1, kYmdMoment, true) || !ParseYmd(k.Chars(2), t2, kYmdMoment, true) ||
         !YmdDiff(t1, t2, out)) {
-        SetError(c, kSubtractFailed);
+        k.Fail(msg::SubtractFailed);
         return;
     }
-    SetYmdResult(c, result, out);
+    SetYmdResult(c, k.result, out);
 }
 
-void TimeDiffDaysSecs(Context *c, int id, int, VorelValue *args, VorelValue &result, bool) {
+void TimeDiffDaysSecs(Call &k) {
     YmdHms t1, t2;
-    if (!ParseYmd(Arg(c, args, 1), t1, kYmdMoment, true) || !ParseYmd(Arg(c, args, 2), t2, kYmdMoment, true)) {
-        SetError(c, kTimeDiffBadValue);
+    if (!ParseYmd(k.Chars(1), t1, kYmdMoment, true) || !ParseYmd(k.Chars(2), t2, kYmdMoment, true)) {
+        k.Fail(msg::TimeDiffBadValue);
         return;
     }
     int64_t days = DayNumber(t1.year, t1.month, t1.day) - DayNumber(t2.year, t2.month, t2.day);
-    if (id == kw::timediffdays) {
-        ValueSetInt(c, result, (int32_t)days);
+    if (k.id == kw::timediffdays) {
+        k.SetInt((int32_t)days);
         return;
     }
     if (days > kDiffSecsMaxDays || days < -kDiffSecsMaxDays) {
-        SetError(c, kTimeDiffOutOfRange);
+        k.Fail(msg::TimeDiffOutOfRange);
         return;
     }
-    ValueSetInt(c, result, (int32_t)(Seconds(t1) - Seconds(t2)));
+    k.SetInt((int32_t)(Seconds(t1) - Seconds(t2)));
 }
 
-void TimeJulianDay(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void TimeJulianDay(Call &k) {
     YmdHms t;
-    if (!ParseYmd(Arg(c, args, 1), t, kYmdDayOnly, true)) {
-        SetError(c, kTimeBadValue);
+    if (!ParseYmd(k.Chars(1), t, kYmdDayOnly, true)) {
+        k.Fail(msg::TimeBadValue);
         return;
     }
-    ValueSetInt(c, result, (int32_t)DayNumber(t.year, t.month, t.day));
+    k.SetInt((int32_t)DayNumber(t.year, t.month, t.day));
 }
 
-void TimeJulToYmd(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    int32_t n = args[1].v.i;
+void TimeJulToYmd(Call &k) {
+    Context *c = k.c;
+    int32_t n = k.Int(1);
     if (n < 1 || n > MaxDayNumber()) {
-        SetError(c, kJulianInvalid);
+        k.Fail(msg::JulianInvalid);
         return;
     }
     YmdHms t{};
     int64_t year;
     DateOfDayNumber(n, year, t.month, t.day);
     t.year = (int32_t)year;
-    SetYmdResult(c, result, t);
+    SetYmdResult(c, k.result, t);
 }
 
-void TimeWait(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    const char *text = Arg(c, args, 1);
+void TimeWait(Call &k) {
+    Context *c = k.c;
+    const char *text = k.Chars(1);
     YmdHms t;
     if (ParseYmd(text, t, kYmdDelta, false) != 6) {
-        SetError(c, kWaitBadFormat);
+        k.Fail(msg::WaitBadFormat);
         return;
     }
     if (t.year == 0 && t.month == 0 && t.day == 0) {
         // A time of day: today, or tomorrow when it has passed already.
         if (!ParseYmd(text, t, kYmdTimeOfDay, false)) {
-            SetError(c, kWaitBadFormat);
+            k.Fail(msg::WaitBadFormat);
             return;
         }
         YmdHms now;
@@ -213,11 +210,11 @@ void TimeWait(Context *c, int, int, VorelValue *args, VorelValue &result, bool) 
         YmdHms today{now.year, now.month, now.day, t.hour, t.minute, t.second};
         t = today;
         if (Seconds(today) < Seconds(now) && !YmdAdd(today, YmdHms{0, 0, 1, 0, 0, 0}, t)) {
-            SetError(c, kWaitBadFormat);
+            k.Fail(msg::WaitBadFormat);
             return;
         }
     } else if (!ParseYmd(text, t, kYmdMoment, true)) {
-        SetError(c, kWaitBadFormat);
+        k.Fail(msg::WaitBadFormat);
         return;
     }
     int64_t targetMs = Seconds(t) * 1000;
@@ -231,28 +228,30 @@ void TimeWait(Context *c, int, int, VorelValue *args, VorelValue &result, bool) 
         uint64_t left = (uint64_t)(targetMs - nowMs);
         WaitWithPump64(c, left < kWaitPollMs ? left : kWaitPollMs);
     }
-    ValueSetInt(c, result, 1);
+    k.SetInt(1);
 }
 
 // Waits the given seconds by the tick count, so that changes of the clock
 // or the time zone never change the length of a wait. A negative number of
 // seconds waits its absolute value; 0 only yields.
-void Delay(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    double s = args[1].v.d;
+void Delay(Call &k) {
+    Context *c = k.c;
+    double s = k.Float(1);
     if (!std::isfinite(s)) {
-        SetError(c, kDelayFailed);
+        k.Fail(msg::DelayFailed);
         return;
     }
     double a = std::fabs(s), whole = std::floor(a);
     uint64_t ms = kMaxWaitMs;
     if (whole < (double)(kMaxWaitMs / 1000)) ms = (uint64_t)whole * 1000 + (uint64_t)((a - whole) * 1000.0);
     WaitWithPump64(c, ms);
-    ValueSetInt(c, result, 1);
+    k.SetInt(1);
 }
 
-void Yields(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    for (int32_t i = 0; i < args[1].v.i && !c->stopRequested; ++i) PumpMessages(c);
-    ValueSetInt(c, result, 1);
+void Yields(Call &k) {
+    Context *c = k.c;
+    for (int32_t i = 0; i < k.Int(1) && !c->stopRequested; ++i) PumpMessages(c);
+    k.SetInt(1);
 }
 
 }  // namespace
@@ -398,7 +397,7 @@ void LegacyDateTime(const SYSTEMTIME &st, const LegacyIntl &intl, char *out, siz
     }
 }
 
-const BuiltinEntry kTimeFunctions[] = {
+const FamilyRow kTimeFunctions[] = {
     {kw::timeymdhms, TimeYmdHms},
     {kw::timedate, TimeDate},
     {kw::datetime, TimeDate},
@@ -417,7 +416,7 @@ const BuiltinEntry kTimeFunctions[] = {
     {kw::yields, Yields},
 };
 
-VOREL_BUILTIN_FAMILY(time, kTimeFunctions);
+VOREL_FAMILY(time, FamilyDef("time").Rows(kTimeFunctions));
 
 }  // namespace vorel
 

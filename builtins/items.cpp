@@ -2,10 +2,9 @@
 // delimiter (a tab when none is given), and comma-separated lines with
 // quoting. One template per function over the character model, so the ANSI
 // form (double-byte aware) and the UTF-16 form share their code.
-#include "dispatch.h"
+#include "kit.h"
 #include "errors.h"
 #include "keyword_table.h"
-#include "registry.h"
 #include "text_common.h"
 #include "values.h"
 #include <algorithm>
@@ -525,20 +524,20 @@ void ItemExtractCsv(Context *c, int, int argc, VorelValue *a, VorelValue &r, boo
 
 }  // namespace
 
-const BuiltinEntry kItemFunctions[] = {
-    {kw::itemcount, Guarded<ItemCount>},
-    {kw::itemcountcsv, Guarded<ItemCountCsv>},
-    {kw::itemextract, Guarded<ItemExtract>},
-    {kw::itemextractcsv, Guarded<ItemExtractCsv>},
-    {kw::iteminsert, Guarded<ItemInsert, kErrAllocLock>},
-    {kw::itemlocate, Guarded<ItemLocate>},
-    {kw::itemlocatewild, Guarded<ItemLocateWild>},
-    {kw::itemremove, Guarded<ItemRemove, kErrAllocLock>},
-    {kw::itemreplace, Guarded<ItemReplace, kErrAllocLock>},
-    {kw::itemsort, Guarded<ItemSort>},
-    {kw::itemsortnc, Guarded<ItemSort>},
+const FamilyRow kItemFunctions[] = {
+    {kw::itemcount, Legacy<ItemCount>, kLendsArguments},
+    {kw::itemcountcsv, Legacy<ItemCountCsv>, kLendsArguments},
+    {kw::itemextract, Legacy<ItemExtract>, kLendsArguments},
+    {kw::itemextractcsv, Legacy<ItemExtractCsv>, kLendsArguments},
+    {kw::iteminsert, Legacy<ItemInsert>, kLendsArguments, msg::AllocLockFailed},
+    {kw::itemlocate, Legacy<ItemLocate>, kLendsArguments},
+    {kw::itemlocatewild, Legacy<ItemLocateWild>, kLendsArguments},
+    {kw::itemremove, Legacy<ItemRemove>, kLendsArguments, msg::AllocLockFailed},
+    {kw::itemreplace, Legacy<ItemReplace>, kLendsArguments, msg::AllocLockFailed},
+    {kw::itemsort, Legacy<ItemSort>, kLendsArguments},
+    {kw::itemsortnc, Legacy<ItemSort>, kLendsArguments},
 };
 
-VOREL_BUILTIN_FAMILY(items, kItemFunctions);
+VOREL_FAMILY(items, FamilyDef("items").Rows(kItemFunctions));
 
 }  // namespace vorel

@@ -7,12 +7,12 @@
 // is never relied on (the C runtimes call it inconsistently). An error
 // noted while a function computes is the pending floating-point error; the
 // float functions hand it over to the context's error before they return.
+#include "kit.h"
 #include "errors.h"
 #include "expression.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "msgids.h"
-#include "registry.h"
 #include "tokenizer.h"
 #include "values.h"
 #include <cfloat>
@@ -24,7 +24,6 @@ namespace vorel {
 
 namespace {
 
-constexpr unsigned kAverageSyntax = 2060;  // "AVERAGE function syntax error"
 
 // Integer arguments of this family round half away from zero and accept
 // -2147483645.0 <= x < 2147483645.0.
@@ -67,28 +66,28 @@ bool IntegerArgument(Context *c, VorelValue &v, int n, int32_t &out) {
             return true;
         }
     }
-    if (!Failed(c)) {
-        SetError(c, msg::NotConvertibleToNumber);
-        AddExtraInfoId(c, msg::InfoArgumentNotConverted, n);
-    }
+    ArgFail(c, n, msg::NotConvertibleToNumber);
     return false;
 }
 
-void Abs(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void Abs(Call &k) {
+    Context *c = k.c;
     int32_t i;
-    if (!IntegerArgument(c, args[1], 1, i)) return;
+    if (!IntegerArgument(c, k.Arg(1), 1, i)) return;
     // Two's complement: the most negative integer stays as it is.
-    ValueSetInt(c, result, i < 0 ? (int32_t)(0u - (uint32_t)i) : i);
+    k.SetInt(i < 0 ? (int32_t)(0u - (uint32_t)i) : i);
 }
 
-void Int(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void Int(Call &k) {
+    Context *c = k.c;
     int32_t i;
-    if (IntegerArgument(c, args[1], 1, i)) ValueSetInt(c, result, i);
+    if (IntegerArgument(c, k.Arg(1), 1, i)) k.SetInt(i);
 }
 
-void Decimals(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void Decimals(Call &k) {
+    Context *c = k.c;
     int32_t i;
-    if (IntegerArgument(c, args[1], 1, i)) ValueSetInt(c, result, SetDecimals(c, i));
+    if (IntegerArgument(c, k.Arg(1), 1, i)) k.SetInt(SetDecimals(c, i));
 }
 
 // The floating-point library. Each computes r from x and notes its faults.
@@ -120,9 +119,10 @@ double FloatFunction(Context *c, int id, double x) {
     }
 }
 
-void FloatMath(Context *c, int id, int, VorelValue *args, VorelValue &result, bool) {
+void FloatMath(Call &k) {
+    Context *c = k.c;
     c->pendingFpError = 0;
-    double r = FloatFunction(c, id, args[1].v.d);
+    double r = FloatFunction(c, k.id, k.Float(1));
     if (!c->pendingFpError && !std::isnan(r)) {
         // A result that no double holds is an overflow; one too small for a
         // normal double is an underflow.
@@ -130,69 +130,48 @@ void FloatMath(Context *c, int id, int, VorelValue *args, VorelValue &result, bo
         else if (r != 0.0 && std::fabs(r) < DBL_MIN) r = NoteFpFault(c, FpFault::Underflow);
     }
     if (c->pendingFpError) {
-        SetError(c, c->pendingFpError);
+        k.Fail(c->pendingFpError);
         c->pendingFpError = 0;
     }
-    if (std::isnan(r)) SetError(c, msg::FpInvalidNan);
-    ValueSetFloat(c, result, r);
+    if (std::isnan(r)) k.Fail(msg::FpInvalidNan);
+    k.SetFloat(r);
 }
 
-bool IsKeyword(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
-
-// Average, Max and Min read their own list: "(" is current on entry, ")"
-// on return. Max and Min start from their first argument and keep integer
-// arguments as integers until a floating-point one comes.
-void AverageMaxMin(Context *c, int id, int, VorelValue *, VorelValue &result, bool) {
-    GetToken(c);
-    if (Failed(c)) return;
+// Average, Max and Min read their own list. Max and Min start from their
+// first argument and keep integer arguments as integers until a
+// floating-point one comes.
+void AverageMaxMin(Call &k) {
+    Context *c = k.c;
+    OwnArguments list(k);
+    if (!list.Read(msg::AverageSyntax, false)) return;
     bool isFloat = false;
     int32_t ibest = 0;
     double fbest = 0.0;
     std::vector<double> values;
-    for (int n = 1;; ++n) {
-        if (IsKeyword(c, kw::op_rparen) || IsKeyword(c, kw::op_comma)) {
-            SetError(c, kAverageSyntax);
-            return;
-        }
-        VorelValue v;
-        ValueClear(v);
-        ProcessSubExpression(c, v, 0, 0, nullptr);
-        if (Failed(c)) { ValueRelease(c, v); return; }
-        bool last = IsKeyword(c, kw::op_rparen);
-        if (!last && !IsKeyword(c, kw::op_comma)) {
-            ValueRelease(c, v);
-            SetError(c, kAverageSyntax);
-            return;
-        }
-        bool asInt = !isFloat && id != kw::average && ToInt(c, v, false);
+    for (size_t n = 0; n < list.size(); ++n) {
+        VorelValue &v = list[n];
+        bool asInt = !isFloat && k.id != kw::average && ToInt(c, v, false);
         if (!asInt) isFloat = true;
-        if (!Failed(c) && !ToFloat(c, v)) {
-            if (!Failed(c)) {
-                SetError(c, msg::NotConvertibleToNumber);
-                AddExtraInfoId(c, msg::InfoArgumentNotConverted, n);
-            }
+        if (Failed(c) || !ToFloat(c, v)) {
+            ArgFail(c, (int)n + 1, msg::NotConvertibleToNumber);
+            return;
         }
-        if (Failed(c)) { ValueRelease(c, v); return; }
         double d = v.v.d;
         int32_t i = asInt ? v.v.i : 0;
-        ValueRelease(c, v);
-        if (id == kw::average) {
+        if (k.id == kw::average) {
             values.push_back(d);
-        } else if (n == 1) {
+        } else if (n == 0) {
             ibest = i;
             fbest = d;
         } else {
-            bool larger = id == kw::max;
+            bool larger = k.id == kw::max;
             if (asInt && (larger ? i > ibest : i < ibest)) ibest = i;
             if (larger ? d > fbest : d < fbest) fbest = d;
         }
-        if (last) break;
-        GetToken(c);
-        if (Failed(c)) return;
     }
-    if (id != kw::average) {
-        if (isFloat) ValueSetFloat(c, result, fbest);
-        else ValueSetInt(c, result, ibest);
+    if (k.id != kw::average) {
+        if (isFloat) k.SetFloat(fbest);
+        else k.SetInt(ibest);
         return;
     }
     double count = (double)values.size(), sum = 0.0;
@@ -204,16 +183,17 @@ void AverageMaxMin(Context *c, int id, int, VorelValue *, VorelValue &result, bo
         sum = 0.0;
         for (double d : values) sum += d / count;
     }
-    ValueSetFloat(c, result, sum);
+    k.SetFloat(sum);
 }
 
 // IsNumber and IsFloat: the value's text reads as a floating-point number.
 // IsInt: it reads as an integer by the strict rule. They never fail.
-void NumberTest(Context *c, int id, int, VorelValue *args, VorelValue &result, bool) {
+void NumberTest(Call &k) {
+    Context *c = k.c;
     int32_t r = 0;
-    if (ToAnsi(c, args[1])) {
-        const char *s = HeapStr(c, args[1].v.str);
-        if (id == kw::isint) {
+    if (ToAnsi(c, k.Arg(1))) {
+        const char *s = k.Chars(1);
+        if (k.id == kw::isint) {
             int32_t i;
             r = ParseIntText(s, &i);
         } else {
@@ -223,7 +203,7 @@ void NumberTest(Context *c, int id, int, VorelValue *args, VorelValue &result, b
         }
     }
     c->error = 0;
-    ValueSetInt(c, result, r);
+    k.SetInt(r);
 }
 
 // The generator: state * 214013 + 2531011, outputs bits 16 to 30.
@@ -232,20 +212,21 @@ uint32_t NextRandom15(Context *c) {
     return (c->randomSeed >> 16) & 0x7FFF;
 }
 
-void Random(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
+void Random(Call &k) {
+    Context *c = k.c;
     int32_t max;
-    if (!IntegerArgument(c, args[1], 1, max)) return;
+    if (!IntegerArgument(c, k.Arg(1), 1, max)) return;
     if (max < 1) return;
     uint32_t r1 = NextRandom15(c), r2 = NextRandom15(c), r3 = NextRandom15(c);
     uint32_t w = (r3 << 30) | (r2 << 15) | r1;
     uint64_t dividend = w | ((w & 0x80000000u) ? 0x7FFFFFFF00000000ull : 0);
     // 64-bit, so max + 1 never overflows.
-    ValueSetInt(c, result, (int32_t)(dividend % ((uint64_t)max + 1)));
+    k.SetInt((int32_t)(dividend % ((uint64_t)max + 1)));
 }
 
 }  // namespace
 
-const BuiltinEntry kMathFunctions[] = {
+const FamilyRow kMathFunctions[] = {
     {kw::abs, Abs},
     {kw::int_, Int},
     {kw::decimals, Decimals},
@@ -274,6 +255,6 @@ const BuiltinEntry kMathFunctions[] = {
     {kw::isint, NumberTest},
 };
 
-VOREL_BUILTIN_FAMILY(math, kMathFunctions);
+VOREL_FAMILY(math, FamilyDef("math").Rows(kMathFunctions));
 
 }  // namespace vorel

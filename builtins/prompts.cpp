@@ -1,13 +1,7 @@
 // The ready-made prompts. Cancel in any of them is code 9999, which the
 // script's cancel handler may take.
-#include "dispatch.h"
-#include "errors.h"
-#include "heap.h"
-#include "keyword_table.h"
-#include "msgids.h"
+#include "kit.h"
 #include "pump.h"
-#include "registry.h"
-#include "values.h"
 #include <mmsystem.h>
 
 namespace vorel {
@@ -20,26 +14,24 @@ void AfterPrompt(Context *c) {
     SetCursor(c->curCursor);
 }
 
-void AskYesNo(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
-    if (!ToWide(c, args[1]) || !ToWide(c, args[2])) {
-        if (!Failed(c)) SetError(c, msg::NotConvertibleToUnicode);
-        return;
-    }
+void AskYesNo(Call &k) {
+    Context *c = k.c;
+    if (!k.AsWide(1) || !k.AsWide(2)) return;
     if (c->sounds) PlaySoundA("SystemQuestion", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);
-    int answer = MessageBoxW(c->ownerWindow, HeapWStr(c, args[2].v.wstr), HeapWStr(c, args[1].v.wstr),
+    int answer = MessageBoxW(c->ownerWindow, k.WChars(2), k.WChars(1),
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TASKMODAL);
     AfterPrompt(c);
-    if (answer == IDYES) ValueSetInt(c, result, 1);
-    else if (answer == IDNO) ValueSetInt(c, result, 0);
-    else SetError(c, msg::UserCancel);
+    if (answer == IDYES) k.SetInt(1);
+    else if (answer == IDNO) k.SetInt(0);
+    else k.Fail(msg::UserCancel);
 }
 
 }  // namespace
 
-const BuiltinEntry kPromptFunctions[] = {
+const FamilyRow kPromptFunctions[] = {
     {kw::askyesno, AskYesNo},
 };
 
-VOREL_BUILTIN_FAMILY(prompts, kPromptFunctions);
+VOREL_FAMILY(prompts, FamilyDef("prompts").Rows(kPromptFunctions));
 
 }  // namespace vorel

@@ -3,12 +3,11 @@
 // text, code pages and ParseData. Each function is one template over the
 // character model (text_common.h) and runs in its ANSI or UTF-16 form as the
 // call selects.
-#include "dispatch.h"
+#include "kit.h"
 #include "errors.h"
 #include "expression.h"
 #include "heap.h"
 #include "keyword_table.h"
-#include "registry.h"
 #include "text_common.h"
 #include "tokenizer.h"
 #include "values.h"
@@ -841,49 +840,49 @@ void StrCat(Context *c, int, int, VorelValue *, VorelValue &r, bool) {
 
 }  // namespace
 
-const BuiltinEntry kStringFunctions[] = {
-    {kw::char2num, Guarded<Char2Num>},
-    {kw::chrgetcodepage, Guarded<ChrGetCodePage>},
-    {kw::chrhextostring, Guarded<ChrHexToString>},
-    {kw::chrhextounicode, Guarded<ChrHexToUnicode>},
-    {kw::chrsetcodepage, Guarded<ChrSetCodePage>},
-    {kw::chrstringtohex, Guarded<ChrStringToHex>},
-    {kw::chrstringtounicode, Guarded<ChrStringToUnicode>},
-    {kw::chrunicodetohex, Guarded<ChrUnicodeToHex>},
-    {kw::chrunicodetostring, Guarded<ChrUnicodeToString>},
-    {kw::num2char, Guarded<Num2Char>},
-    {kw::parsedata, Guarded<ParseData>},
-    {kw::strbytecount, Guarded<StrByteCount>},
-    {kw::strcat, Guarded<StrCat, kErrAllocLock>},
-    {kw::strcharcount, Guarded<StrLen>},
-    {kw::strclean, Guarded<StrClean, kErrAllocLock>},
-    {kw::strcmp, Guarded<StrCmp>},
-    {kw::strcnt, Guarded<StrCnt>},
-    {kw::strfill, Guarded<StrFill, kErrAllocLock>},
-    {kw::strfix, Guarded<StrFix>},
-    {kw::strfixbytes, Guarded<StrFix>},
-    {kw::strfixbytesl, Guarded<StrFix>},
-    {kw::strfixchars, Guarded<StrFix>},
-    {kw::strfixcharsl, Guarded<StrFix>},
-    {kw::strfixleft, Guarded<StrFix>},
-    {kw::stricmp, Guarded<StrCmp>},
-    {kw::strindex, Guarded<StrIndex>},
-    {kw::strindexnc, Guarded<StrIndex>},
-    {kw::strindexwild, Guarded<StrIndexWild>},
-    {kw::strinsert, Guarded<StrInsert>},
-    {kw::strlen, Guarded<StrLen>},
-    {kw::strlenwild, Guarded<StrLenWild>},
-    {kw::strlower, Guarded<StrCase>},
-    {kw::stroverlay, Guarded<StrInsert>},
-    {kw::strreplace, Guarded<StrReplace>},
-    {kw::strscan, Guarded<StrScan>},
-    {kw::strsub, Guarded<StrSub>},
-    {kw::strsubwild, Guarded<StrLenWild>},
-    {kw::strtrim, Guarded<StrTrim>},
-    {kw::strtypeinfo, Guarded<StrTypeInfo, kErrAllocLock>},
-    {kw::strupper, Guarded<StrCase>},
+const FamilyRow kStringFunctions[] = {
+    {kw::char2num, Legacy<Char2Num>, kLendsArguments},
+    {kw::chrgetcodepage, Legacy<ChrGetCodePage>},
+    {kw::chrhextostring, Legacy<ChrHexToString>, kLendsArguments},
+    {kw::chrhextounicode, Legacy<ChrHexToUnicode>, kLendsArguments},
+    {kw::chrsetcodepage, Legacy<ChrSetCodePage>},
+    {kw::chrstringtohex, Legacy<ChrStringToHex>, kLendsArguments},
+    {kw::chrstringtounicode, Legacy<ChrStringToUnicode>, kLendsArguments},
+    {kw::chrunicodetohex, Legacy<ChrUnicodeToHex>, kLendsArguments},
+    {kw::chrunicodetostring, Legacy<ChrUnicodeToString>, kLendsArguments},
+    {kw::num2char, Legacy<Num2Char>, kLendsArguments},
+    {kw::parsedata, Legacy<ParseData>},
+    {kw::strbytecount, Legacy<StrByteCount>, kLendsArguments},
+    {kw::strcat, Legacy<StrCat>, 0, msg::AllocLockFailed},
+    {kw::strcharcount, Legacy<StrLen>, kLendsArguments},
+    {kw::strclean, Legacy<StrClean>, kLendsArguments, msg::AllocLockFailed},
+    {kw::strcmp, Legacy<StrCmp>, kLendsArguments},
+    {kw::strcnt, Legacy<StrCnt>, kLendsArguments},
+    {kw::strfill, Legacy<StrFill>, kLendsArguments, msg::AllocLockFailed},
+    {kw::strfix, Legacy<StrFix>, kLendsArguments},
+    {kw::strfixbytes, Legacy<StrFix>, kLendsArguments},
+    {kw::strfixbytesl, Legacy<StrFix>, kLendsArguments},
+    {kw::strfixchars, Legacy<StrFix>, kLendsArguments},
+    {kw::strfixcharsl, Legacy<StrFix>, kLendsArguments},
+    {kw::strfixleft, Legacy<StrFix>, kLendsArguments},
+    {kw::stricmp, Legacy<StrCmp>, kLendsArguments},
+    {kw::strindex, Legacy<StrIndex>, kLendsArguments},
+    {kw::strindexnc, Legacy<StrIndex>, kLendsArguments},
+    {kw::strindexwild, Legacy<StrIndexWild>, kLendsArguments},
+    {kw::strinsert, Legacy<StrInsert>, kLendsArguments},
+    {kw::strlen, Legacy<StrLen>, kLendsArguments},
+    {kw::strlenwild, Legacy<StrLenWild>, kLendsArguments},
+    {kw::strlower, Legacy<StrCase>, kLendsArguments},
+    {kw::stroverlay, Legacy<StrInsert>, kLendsArguments},
+    {kw::strreplace, Legacy<StrReplace>, kLendsArguments},
+    {kw::strscan, Legacy<StrScan>, kLendsArguments},
+    {kw::strsub, Legacy<StrSub>, kLendsArguments},
+    {kw::strsubwild, Legacy<StrLenWild>, kLendsArguments},
+    {kw::strtrim, Legacy<StrTrim>, kLendsArguments},
+    {kw::strtypeinfo, Legacy<StrTypeInfo>, kLendsArguments, msg::AllocLockFailed},
+    {kw::strupper, Legacy<StrCase>, kLendsArguments},
 };
 
-VOREL_BUILTIN_FAMILY(strings, kStringFunctions);
+VOREL_FAMILY(strings, FamilyDef("strings").Rows(kStringFunctions));
 
 }  // namespace vorel

@@ -13,7 +13,6 @@
 // lead * 256 + trail.
 #pragma once
 #include "context.h"
-#include "dispatch.h"
 #include "errors.h"
 #include "heap.h"
 #include "values.h"
@@ -33,19 +32,6 @@ namespace vorel::text {
 constexpr unsigned kErrOutOfStrings = 3096;  // "Memory allocation failure.  Out of memory for strings"
 constexpr unsigned kErrAllocLock = 1588;     // "Unable to allocate or lock memory"
 constexpr size_t kNone = static_cast<size_t>(-1);
-
-// A built-in whose working memory cannot be had ends with error `Err`
-// instead of unwinding through the engine.
-template <Builtin F, unsigned Err = kErrOutOfStrings>
-void Guarded(Context *c, int id, int argc, VorelValue *a, VorelValue &r, bool u) {
-    try {
-        F(c, id, argc, a, r, u);
-    } catch (const std::bad_alloc &) {
-        SetError(c, Err);
-    } catch (const std::length_error &) {
-        SetError(c, Err);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // Code pages.

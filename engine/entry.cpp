@@ -2,6 +2,7 @@
 // requests of DLLServices.
 #include "chars.h"
 #include "context.h"
+#include "dispatch.h"
 #include "errors.h"
 #include "heap.h"
 #include "loader.h"
@@ -233,19 +234,8 @@ long Terminate(HGLOBAL handle, const char *callback) {
     Context *c = lk.ctx();
     if (!c) return 0;
     if (callback) c->callback = reinterpret_cast<VorelCallback>(const_cast<char *>(callback));
-    for (uint32_t i = 0; i < kMaxExtenders; ++i) {
-        if (c->extenders[i]) FreeLibrary(c->extenders[i]);
-        c->extenders[i] = nullptr;
-    }
-    c->extenderCount = 0;
-    for (int i = 0; i < kMaxFiles; ++i) {
-        if (c->files[i]) CloseHandle(c->files[i]);
-        c->files[i] = nullptr;
-    }
-    for (int i = 0; i < kMaxBuffers; ++i) {
-        if (c->buffers[i]) GlobalFree(c->buffers[i]);
-        c->buffers[i] = nullptr;
-    }
+    // Each family releases what it holds (files, buffers, libraries).
+    RunFamilyTerminateHooks(c);
     FreeRoutines(c);
     for (int i = 0; i < 4; ++i) PumpMessages(c, true);
     PumpMessages(c, true);
@@ -355,6 +345,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     PumpMessages(c);
     SetCursor(c->curCursor);
 
+    RunFamilyStartHooks(c);
     if (c->hasPendingParams) {
         c->hasPendingParams = 0;
         SplitParameters(c, c->pendingParams);

@@ -570,27 +570,9 @@ void Unary(Context *c, VorelValue &out, int op) {
     }
 }
 
-// Built-ins that only read their string arguments and never run script code
-// or touch variables while they work: a variable passed to them on its own
-// is lent (its string is not copied).
-bool LendsArguments(int id) {
-    static const int kPure[] = {
-        kw::char2num, kw::chrhextostring, kw::chrhextounicode, kw::chrstringtohex, kw::chrstringtounicode,
-        kw::chrunicodetohex, kw::chrunicodetostring, kw::num2char, kw::strbytecount, kw::strcharcount,
-        kw::strclean, kw::strcmp, kw::strcnt, kw::strfill, kw::strfix, kw::strfixbytes, kw::strfixbytesl,
-        kw::strfixchars, kw::strfixcharsl, kw::strfixleft, kw::stricmp, kw::strindex, kw::strindexnc,
-        kw::strindexwild, kw::strinsert, kw::strlen, kw::strlenwild, kw::strlower, kw::stroverlay,
-        kw::strreplace, kw::strscan, kw::strsub, kw::strsubwild, kw::strtrim, kw::strtypeinfo, kw::strupper,
-        kw::itemcount, kw::itemcountcsv, kw::itemextract, kw::itemextractcsv, kw::iteminsert, kw::itemlocate,
-        kw::itemlocatewild, kw::itemremove, kw::itemreplace, kw::itemsort, kw::itemsortnc};
-    static bool table[kKeywordCount];
-    static bool built = false;
-    if (!built) {
-        for (int k : kPure) table[k] = true;
-        built = true;
-    }
-    return id >= 0 && id < kKeywordCount && table[id];
-}
+// A string variable passed on its own to a built-in whose family row says
+// it only reads its arguments is lent (its string is not copied).
+bool LendsArguments(int id) { return BuiltinLendsArguments(id); }
 
 // Lends the string variable of the current token as argument `a` when it
 // stands alone (the next token is "," or ")"); false when it does not.

@@ -183,15 +183,14 @@ using WaitTest = EngineTest;
 // one that is not finite (scripts cannot make such a number, extenders and
 // binary buffers can).
 TEST_F(WaitTest, DelayOfANumberThatIsNotFiniteFails) {
-    Builtin delay = FindBuiltin(kw::delay);
-    ASSERT_TRUE(delay);
+    ASSERT_TRUE(BuiltinExists(kw::delay));
     for (double s : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")}) {
         VorelValue args[kArgSlots], result;
         for (auto &a : args) ValueClear(a);
         ValueClear(result);
         ValueSetFloat(c, args[1], s);
         c->error = 0;
-        delay(c, kw::delay, 1, args, result, false);
+        CallBuiltin(c, kw::delay, args, 1, result, false);
         EXPECT_EQ(c->error, 1021) << s;
     }
     c->error = 0;

@@ -25,9 +25,8 @@ protected:
         ValueSetInt(c, result, 0);
         c->error = 0;
         c->pendingFpError = 0;
-        Builtin fn = FindBuiltin(id);
-        EXPECT_TRUE(fn) << id;
-        if (fn) fn(c, id, 1, args, result, false);
+        EXPECT_TRUE(BuiltinExists(id)) << id;
+        CallBuiltin(c, id, args, 1, result, false);
         ValueRelease(c, args[1]);
         return result;
     }

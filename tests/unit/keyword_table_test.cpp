@@ -7,7 +7,7 @@
 #include <string>
 
 #include "keyword_table.h"
-#include "registry.h"
+#include "dispatch.h"
 
 namespace vorel {
 namespace {
@@ -181,14 +181,18 @@ TEST(KeywordTable, ArgumentCountWords) {
     }
 }
 
-// Every family registers functions only, each identifier once.
+// Every family registers functions only, each identifier and each
+// IntControl request once.
 TEST(KeywordTable, RegisteredBuiltinsAreFunctions) {
     EXPECT_EQ(DuplicateBuiltin(), -1);
+    EXPECT_EQ(DuplicateControl(), -1);
     for (const VorelKeyword &k : kKeywords)
-        if (FindBuiltin((int)k.id)) {
+        if (BuiltinExists((int)k.id)) {
             EXPECT_EQ(k.kind, (uint32_t)KK_FUNC) << entryName(k);
         }
-    EXPECT_NE(FindBuiltin(kw::strlen), nullptr);
+    EXPECT_TRUE(BuiltinExists(kw::strlen));
+    EXPECT_TRUE(BuiltinLendsArguments(kw::strlen));
+    EXPECT_FALSE(BuiltinLendsArguments(kw::strcat));
 }
 
 }  // namespace

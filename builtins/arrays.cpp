@@ -1,13 +1,12 @@
 // The array functions.
+#include "kit.h"
 #include "arrays.h"
 #include "chars.h"
-#include "dispatch.h"
 #include "errors.h"
 #include "expression.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "msgids.h"
-#include "registry.h"
 #include "tokenizer.h"
 #include "values.h"
 #include <cstring>
@@ -18,18 +17,19 @@ namespace vorel {
 
 namespace {
 
-void ArrDimension(Context *c, int, int argc, VorelValue *args, VorelValue &result, bool) {
+void ArrDimension(Call &k) {
+    Context *c = k.c;
     int32_t sizes[kMaxDims] = {0, 0, 0, 0, 0};
-    for (int i = 1; i <= argc && i <= kMaxDims; ++i) sizes[i - 1] = args[i].v.i;
-    CreateArray(c, result, sizes, argc, 0);
+    for (int i = 1; i <= k.argc && i <= kMaxDims; ++i) sizes[i - 1] = k.Int(i);
+    CreateArray(c, k.result, sizes, k.argc, 0);
 }
 
 }  // namespace
 
-const BuiltinEntry kArrayFunctions[] = {
+const FamilyRow kArrayFunctions[] = {
     {kw::arrdimension, ArrDimension},
 };
 
-VOREL_BUILTIN_FAMILY(arrays, kArrayFunctions);
+VOREL_FAMILY(arrays, FamilyDef("arrays").Rows(kArrayFunctions));
 
 }  // namespace vorel
