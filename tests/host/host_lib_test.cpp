@@ -431,3 +431,34 @@ TEST_F(HostEngine, HostKeywordCallsTheHandler) {
     EXPECT_EQ(r.processed, 1);
     EXPECT_EQ(calls, (std::vector<long>{0, 0}));
 }
+
+// An IntControl request that no family owns goes to the host's own
+// "intcontrol" keyword, with the request's arguments; without one it fails.
+TEST_F(HostEngine, UnknownIntControlRequestGoesToTheHost) {
+    run("x = IntControl(12345, 'a')\n");
+    EXPECT_EQ(last().finalError, 3171);
+    VorelKeyword ping{}, ic{};
+    ping.kind = 4;
+    std::strcpy(ping.name, "hostping");
+    ping.nameLen = static_cast<uint16_t>(std::strlen(ping.name));
+    ic.kind = 2;
+    std::strcpy(ic.name, "intcontrol");
+    ic.nameLen = static_cast<uint16_t>(std::strlen(ic.name));
+    host().setKeywords({ping, ic});
+    std::vector<std::string> seen;
+    host().setKeywordHandler([&](const vorel::HostKeywordCall &c) {
+        const auto *args = static_cast<const VorelExtValue *>(c.args);
+        std::string s = std::to_string(c.func) + ":" + std::to_string(c.argc);
+        for (long i = 0; args && i < c.argc; ++i) {
+            if (args[i].type & VK_STRING) s += std::string(",") + reinterpret_cast<const char *>(args[i].addr);
+            else s += "," + std::to_string(args[i].i);
+        }
+        seen.push_back(s);
+        return 77L;
+    });
+    run("x = IntControl(12345, 'a', 'b')\nold = IntControl(87, 1)\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:3,12345,a,b"}));
+    EXPECT_EQ(intVar("x"), 77);
+    EXPECT_EQ(strVar("old"), "0");  // a request a family owns stays in the engine
+}
