@@ -78,9 +78,12 @@ const FamilyRow *g_rows[kKeywordCount];
 constexpr int kMaxRequests = 256;
 BuiltinFn g_controls[kMaxRequests];
 constexpr int kMaxFamilies = 64;
+ContextHook g_initHooks[kMaxFamilies];
 ContextHook g_startHooks[kMaxFamilies];
 ContextHook g_endHooks[kMaxFamilies];
-int g_startCount = 0, g_endCount = 0;
+int g_initCount = 0, g_startCount = 0, g_endCount = 0;
+size_t g_stateUsed = 0;
+bool g_stateOverflow = false;
 int g_duplicate = -1;
 int g_duplicateControl = -1;
 
@@ -138,6 +141,7 @@ size_t RegisterFamily(const FamilyDef &family) {
             g_controls[r] = family.controls[i].fn;
         }
     }
+    if (family.init && g_initCount < kMaxFamilies) g_initHooks[g_initCount++] = family.init;
     if (family.runStart && g_startCount < kMaxFamilies) g_startHooks[g_startCount++] = family.runStart;
     if (family.terminate && g_endCount < kMaxFamilies) g_endHooks[g_endCount++] = family.terminate;
     return family.rowCount;
@@ -149,6 +153,23 @@ int DuplicateControl() { return g_duplicateControl; }
 bool BuiltinExists(int id) { return id >= 0 && id < kKeywordCount && g_rows[id]; }
 bool BuiltinLendsArguments(int id) {
     return id >= 0 && id < kKeywordCount && g_rows[id] && (g_rows[id]->flags & kLendsArguments);
+}
+
+size_t ReserveFamilyState(size_t size, size_t align) {
+    size_t at = (g_stateUsed + align - 1) & ~(align - 1);
+    if (at + size > kFamilyStateBytes) {
+        g_stateOverflow = true;
+        return 0;
+    }
+    g_stateUsed = at + size;
+    return at;
+}
+
+bool FamilyStateOverflow() { return g_stateOverflow; }
+
+void RunFamilyInitHooks(Context *c) {
+    memset(c->familyState, 0, sizeof c->familyState);
+    for (int i = 0; i < g_initCount; ++i) g_initHooks[i](c);
 }
 
 void RunFamilyStartHooks(Context *c) {

@@ -29,7 +29,9 @@ bool BuiltinLendsArguments(int id);
 class Call;
 void RunControlRequest(Call &k, int request);
 
-// The families' hooks, in registration order.
+// The families' hooks, in registration order. Init also clears the
+// families' state.
+void RunFamilyInitHooks(Context *c);
 void RunFamilyStartHooks(Context *c);
 void RunFamilyTerminateHooks(Context *c);
 
@@ -37,5 +39,7 @@ void RunFamilyTerminateHooks(Context *c);
 // unit tests): the first identifier, or request, claimed twice; -1 if none.
 int DuplicateBuiltin();
 int DuplicateControl();
+// Whether the families reserved more state than the context holds.
+bool FamilyStateOverflow();
 
 }  // namespace vorel

@@ -28,6 +28,7 @@
 #include "values.h"
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vorel {
@@ -187,6 +188,7 @@ struct FamilyDef {
     size_t rowCount = 0;
     const ControlRow *controls = nullptr;
     size_t controlCount = 0;
+    ContextHook init = nullptr;       // when the engine gets its defaults (mode 1)
     ContextHook runStart = nullptr;   // at the start of every run
     ContextHook terminate = nullptr;  // when the engine ends (mode 99)
 
@@ -205,6 +207,11 @@ struct FamilyDef {
         d.controlCount = N;
         return d;
     }
+    constexpr FamilyDef OnInit(ContextHook h) const {
+        FamilyDef d = *this;
+        d.init = h;
+        return d;
+    }
     constexpr FamilyDef OnRunStart(ContextHook h) const {
         FamilyDef d = *this;
         d.runStart = h;
@@ -221,6 +228,30 @@ struct FamilyDef {
 // Two owners of one identifier or one request are a programming error: the
 // first stays and the unit tests report the second (see dispatch.h).
 size_t RegisterFamily(const FamilyDef &family);
+
+// ---------------------------------------------------------------------------
+// A family's own state: a plain struct kept in the context block, in room
+// the family reserves while the module loads. It is all zero when the
+// engine gets its defaults (mode 1), before the family's init hook runs.
+//
+//   struct FileTable { HANDLE slots[128]; };
+//   FileTable &Files(Context *c) { return FamilyState<FileTable>(c); }
+
+// Reserves `size` bytes; returns the offset in the family area.
+size_t ReserveFamilyState(size_t size, size_t align);
+
+template <class T>
+struct FamilyStateSlot {
+    static const size_t offset;
+};
+template <class T>
+const size_t FamilyStateSlot<T>::offset = ReserveFamilyState(sizeof(T), alignof(T));
+
+template <class T>
+T &FamilyState(Context *c) {
+    static_assert(std::is_trivially_copyable_v<T>, "family state is plain data, zero at the start");
+    return *reinterpret_cast<T *>(c->familyState + FamilyStateSlot<T>::offset);
+}
 
 // ---------------------------------------------------------------------------
 // One implementation for both widths: F<Narrow> and F<Wide> become one row.

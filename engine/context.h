@@ -125,6 +125,7 @@ struct CachedLine {
     CachedToken toks[kCachedTokens];
 };
 constexpr int kTokenCacheLines = 256;
+constexpr size_t kFamilyStateBytes = 96 * 1024;  // room for the families' own state
 
 struct Context {
     // Host binding.
@@ -267,6 +268,9 @@ struct Context {
     int fixedFontHeight;
     int fixedFontWidth;
     char currentDir[kPathMax + 2];
+
+    // The families' own state (see FamilyState in builtins/kit.h).
+    alignas(16) uint8_t familyState[kFamilyStateBytes];
 
     // Resource tables released at termination.
     HANDLE files[kMaxFiles];

@@ -165,6 +165,7 @@ long InitDefaults(HGLOBAL handle, const char *product) {
     c->curCursor = c->arrowCursor;
     memset(c->files, 0, sizeof c->files);
     memset(c->buffers, 0, sizeof c->buffers);
+    RunFamilyInitHooks(c);
     DWORD secs = (DWORD)(GetTickCount64() / 1000 + (DWORD)time(nullptr));
     DWORD tick = GetTickCount();
     // Seeded from the clock; 64-bit arithmetic and a non-zero divisor.

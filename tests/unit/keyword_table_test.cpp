@@ -186,6 +186,7 @@ TEST(KeywordTable, ArgumentCountWords) {
 TEST(KeywordTable, RegisteredBuiltinsAreFunctions) {
     EXPECT_EQ(DuplicateBuiltin(), -1);
     EXPECT_EQ(DuplicateControl(), -1);
+    EXPECT_FALSE(FamilyStateOverflow());
     for (const VorelKeyword &k : kKeywords)
         if (BuiltinExists((int)k.id)) {
             EXPECT_EQ(k.kind, (uint32_t)KK_FUNC) << entryName(k);
