@@ -72,9 +72,61 @@ protected:
         ASSERT_TRUE(host_->ok()) << host_->error();
     }
 
-    void TearDown() override { host_.reset(); }
+    void TearDown() override {
+        host_.reset();
+        removeSandbox();
+    }
 
     vorel::Host &host() { return *host_; }
+
+    // A new engine (fresh variables and settings) in the middle of a test;
+    // the test's folder and registry key stay.
+    void freshEngine() {
+        host_.reset();
+        host_ = std::make_unique<vorel::Host>(hostOptions());
+        ASSERT_TRUE(host_->ok()) << host_->error();
+    }
+
+    // A folder of this test's own, created on first use and removed with
+    // everything in it when the test ends; the path ends in a backslash.
+    const std::string &tempDir() {
+        if (tempDir_.empty()) {
+            char tmp[MAX_PATH + 1];
+            GetTempPathA(sizeof tmp, tmp);
+            static unsigned counter = 0;
+            tempDir_ = std::string(tmp) + "vorel-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(++counter) + "\\";
+            CreateDirectoryA(tempDir_.c_str(), nullptr);
+        }
+        return tempDir_;
+    }
+
+    // A registry key of this test's own under HKEY_CURRENT_USER (its path
+    // below the hive), created on first use and deleted with its subkeys
+    // when the test ends.
+    const std::string &sandboxKey() {
+        if (sandboxKey_.empty()) {
+            static unsigned counter = 0;
+            sandboxKey_ = "Software\\VorelTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
+                          std::to_string(++counter);
+            HKEY k;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, sandboxKey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                nullptr) == ERROR_SUCCESS)
+                RegCloseKey(k);
+        }
+        return sandboxKey_;
+    }
+
+    // The error number at the start of the first error report of a run
+    // (the last one by default); 0 when none was reported.
+    static int reportedError(const vorel::RunResult &r) {
+        for (const auto &d : r.dialogs) {
+            int n = atoi(d.text.c_str());
+            if (n) return n;
+        }
+        return 0;
+    }
+    int reportedError() const { return reportedError(last_); }
 
     // Runs an ANSI script; the result stays available as last().
     const vorel::RunResult &run(const std::string &script) {
@@ -156,8 +208,42 @@ protected:
     }
 
 private:
+    static void removeTree(const std::string &path) {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = fd.cFileName;
+                if (name == "." || name == "..") continue;
+                std::string full = path + "\\" + name;
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    removeTree(full);
+                } else {
+                    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileA(full.c_str());
+                }
+            } while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        RemoveDirectoryA(path.c_str());
+    }
+
+    void removeSandbox() {
+        if (!tempDir_.empty()) {
+            removeTree(tempDir_.substr(0, tempDir_.size() - 1));
+            tempDir_.clear();
+        }
+        if (!sandboxKey_.empty()) {
+            RegDeleteTreeA(HKEY_CURRENT_USER, sandboxKey_.c_str());
+            RegDeleteKeyA(HKEY_CURRENT_USER, sandboxKey_.c_str());
+            sandboxKey_.clear();
+        }
+    }
+
     std::unique_ptr<vorel::Host> host_;
     vorel::RunResult last_;
+    std::string tempDir_;
+    std::string sandboxKey_;
 };
 
 #endif  // VOREL_TESTS_HOST_FIXTURE_H

@@ -6,15 +6,6 @@ namespace {
 
 using ScriptTest = HostFixture;
 
-// The error number at the start of the first error report of the last run.
-int reportedError(const vorel::RunResult &r) {
-    for (const auto &d : r.dialogs) {
-        int n = atoi(d.text.c_str());
-        if (n) return n;
-    }
-    return 0;
-}
-
 TEST_F(ScriptTest, LiteralAssignmentsAndConstants) {
     auto &r = run("a = 42\nb = 'it''s'\nc = 1.5\nd = -7\ne = @TRUE\nf = @crlf\ng = @pi\nh = @regmachine\n"
                   "i = @ABOVEICONS\nj = a\n; comment\n\n   k = \"x\" ; trailing comment\n");
