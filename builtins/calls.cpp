@@ -1,6 +1,7 @@
 // Running other script code: Call(file, parameters) runs another script file
 // in the caller's variables; IntControl 78 discards the routines.
 #include "kit.h"
+#include "calls.h"
 #include "routines.h"
 #include <string>
 

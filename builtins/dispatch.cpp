@@ -1,7 +1,7 @@
 #include "dispatch.h"
 #include "kit.h"
 #include "expression.h"
-#include "routines.h"
+#include "calls.h"
 #include "tokenizer.h"
 #include "errors.h"
 #include "heap.h"

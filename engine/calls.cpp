@@ -1,13 +1,13 @@
 // Calling a user-defined function or subroutine: everything the caller was
 // doing is saved, the routine runs its body with the main loop, and every
 // piece of state is restored on every way out.
+#include "calls.h"
 #include "errors.h"
 #include "heap.h"
 #include "loader.h"
 #include "msgids.h"
 #include "params.h"
 #include "pump.h"
-#include "routines.h"
 #include "runloop.h"
 #include "statement.h"
 #include "values.h"

@@ -2,13 +2,14 @@
 // whether a control code lets the run go on or stops it, whether a cancel
 // goes to the script's cancel handler, whether an error goes to its error
 // handler, and otherwise how the error is reported.
+#include "driver.h"
 #include "arrays.h"
 #include "errors.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "messages.h"
 #include "msgids.h"
-#include "routines.h"
+#include "calls.h"
 #include "runloop.h"
 #include "statement.h"
 #include "values.h"

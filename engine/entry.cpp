@@ -10,6 +10,7 @@
 #include "msgids.h"
 #include "params.h"
 #include "pump.h"
+#include "calls.h"
 #include "routines.h"
 #include "runloop.h"
 #include "statement.h"

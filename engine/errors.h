@@ -23,17 +23,6 @@ void AddExtraInfo(Context *c, const char *text);
 void AddExtraInfoId(Context *c, unsigned id, int arg = 0);
 void ClearExtraInfo(Context *c);
 
-// Fills skerrorarray (and, when `named`, the skerror... variables) for an
-// error or a cancel about to be handled.
-void FillErrorVariables(Context *c, unsigned code, const char *line, bool cancel, bool named);
-
-// The right side of an assignment failed (the error is set): when a handler
-// function is armed for it, runs it. Returns true when the script goes on
-// with `out` holding the value the handler left in element 11 of
-// skerrorarray; the caller stores it and sets 9998. Returns false when the
-// error stands (for the driver, or to end the run as the handler decided).
-bool HandlerReplacement(Context *c, VorelValue &out);
-
 // Shows the error report for `code`; `title` replaces the standard title
 // when given (directive errors use the offending line). Returns 1 when the
 // run may go on, 0 when it ends.

@@ -2,6 +2,7 @@
 #include "fastmem.h"
 #include "arrays.h"
 #include "dispatch.h"
+#include "driver.h"
 #include "errors.h"
 #include "heap.h"
 #include "keyword_table.h"

@@ -6,7 +6,7 @@
 #include "messages.h"
 #include "msgids.h"
 #include "pump.h"
-#include "routines.h"
+#include "calls.h"
 #include "../resources/resource.h"
 #include <mmsystem.h>
 #include <shellapi.h>

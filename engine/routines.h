@@ -1,4 +1,5 @@
-// Registration of #DefineFunction / #DefineSubroutine blocks.
+// Registration of #DefineFunction / #DefineSubroutine blocks and their
+// release; calling them is engine/calls.h.
 #pragma once
 #include "context.h"
 
@@ -9,22 +10,6 @@ namespace vorel {
 unsigned RegisterRoutine(Context *c, const char *header, bool subroutine, uint32_t bodyStart);
 // Closes the open entry: its body runs up to script position `end`.
 unsigned FinishRoutine(Context *c, uint32_t end);
-// Call kinds of a routine frame.
-enum CallKind { kCallPlain = 0, kCallDialog = 1, kCallHandler = 2, kCallComEvent = 3 };
-
-// Runs routine `index` with args[1..argc] as its parameters. Returns 1 with
-// the routine's value in `result`, 0 with the error field set (9015 when the
-// body ended with an error it has already reported, 9000 after `exit`).
-int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int argc, int callKind);
-
-// Runs the script file `file` (found along the search path) in the caller's
-// variables with `params` split into param0..paramN. Returns 1 with the
-// value of its `return` (else 0) in `result`, 0 with the error set.
-int CallScript(Context *c, const char *file, const char *params, VorelValue &result);
-
-// Frees the variable tables kept for later function calls.
-void ReleaseSpareTables(Context *c);
-
 // Frees every routine body and the table.
 void FreeRoutines(Context *c);
 

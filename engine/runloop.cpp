@@ -1,5 +1,6 @@
 #include "runloop.h"
 #include "fastmem.h"
+#include "driver.h"
 #include "errors.h"
 #include "loader.h"
 #include "messages.h"

@@ -12,8 +12,6 @@ namespace vorel {
 // `substituted`: the line's text came from a %substitution%.
 int ExecuteStatement(Context *c, VorelValue &result, char *line, char *stmt, bool substituted);
 
-// Applies the error model after a statement; returns 1 to go on, 0 to end.
-int StatementDriver(Context *c, const char *line, int outcome);
 
 // Whether the line about to be read lies in a block that does not run.
 inline bool Skipping(const Context *c) {

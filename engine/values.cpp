@@ -1,4 +1,5 @@
 #include "values.h"
+#include "fastmem.h"
 #include "arrays.h"
 #include "errors.h"
 #include "heap.h"
@@ -341,6 +342,34 @@ int SetDecimals(Context *c, int n) {
     else if (n < -3) n = -1;
     c->decimals = n;
     return old;
+}
+
+bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
+    ValueClear(dst);
+    dst.v.var = src.var;
+    dst.v.d = src.d;
+    dst.v.i = src.i;
+    dst.v.kind = src.kind & ~(VK_STRING | VK_WSTRING | VK_UNDEF | VK_LENT);
+    dst.v.obj1 = src.obj1;
+    if ((src.kind & VK_ARRAY) && src.str) {
+        dst.v.str = src.str;
+        ArrayAddRef(src.str);
+    }
+    if ((src.kind & VK_STRING) && src.str) {
+        const char *s = HeapStr(c, src.str);
+        uint32_t off = HeapDup(c, s, FastStrLen(s));
+        if (!off) { SetError(c, msg::OutOfStringMemory); return false; }
+        dst.v.str = off;
+        dst.v.kind |= VK_STRING;
+    }
+    if ((src.kind & VK_WSTRING) && src.wstr) {
+        const wchar_t *w = HeapWStr(c, src.wstr);
+        uint32_t off = HeapDupW(c, w, wcslen(w));
+        if (!off) { ValueRelease(c, dst); SetError(c, msg::OutOfStringMemory); return false; }
+        dst.v.wstr = off;
+        dst.v.kind |= VK_WSTRING;
+    }
+    return true;
 }
 
 }  // namespace vorel

@@ -45,6 +45,10 @@ bool ValueSetWString(Context *c, VorelValue &v, const wchar_t *s, size_t len);
 // Conversions; each returns false when the value cannot be converted. They
 // report nothing themselves except where noted (out of string memory 3096,
 // float overflow 1342, NaN 1599).
+// Copies a stored value into `dst` with fresh string blocks and one more
+// reference to an array (3096 when a string cannot be copied).
+bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src);
+
 bool ToInt(Context *c, VorelValue &v, bool allowTruncate);
 bool ToFloat(Context *c, VorelValue &v);
 bool ToAnsi(Context *c, VorelValue &v);

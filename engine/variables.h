@@ -25,9 +25,6 @@ bool ReadVar(Context *c, uint16_t slot, VorelValue &out);
 // Releases a slot's value and frees the slot for reuse.
 void DropSlot(Context *c, uint16_t slot);
 
-// Copies `src` into `dst` with fresh string blocks (3096 on failure).
-bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src);
-
 // The name a script variable `name` has in the current table: inside a
 // function's own table locals carry the frame prefix, as the tokenizer
 // writes them. `out` holds at least kNameMax + 8 bytes.

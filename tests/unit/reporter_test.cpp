@@ -12,7 +12,7 @@
 
 #include "errors.h"
 #include "msgids.h"
-#include "routines.h"
+#include "calls.h"
 #include "../../resources/resource.h"
 
 namespace vorel::test {
