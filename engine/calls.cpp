@@ -272,7 +272,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
         ScopedVarName(c, u.params[i], name, sizeof name);
         uint16_t s = CreateVar(c, name, false);
         if (s == kNoSlot || !AssignVar(c, s, args[i + 1])) {
-            unsigned err = c->error ? c->error : msg::OutOfVariableMemory;
+            unsigned err = c->error ? (unsigned)c->error : (unsigned)msg::OutOfVariableMemory;
             c->curFrame = saved->curFrame;
             closeTable();
             unwind(err);

@@ -1,7 +1,6 @@
 #include "errors.h"
 #include "messages.h"
 #include "msgids.h"
-#include "runloop.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -263,7 +263,7 @@ TEST_F(ReporterTest, UserDefinedErrorsUseTheSameDialog) {
         EXPECT_EQ(continued, k.goesOn);
         EXPECT_EQ(c->lastError, (int32_t)k.severity);
         EXPECT_EQ(c->extraInfo[0], 0);
-        EXPECT_EQ(c->error, k.goesOn ? 0 : msg::CodeRelayedUserError);
+        EXPECT_EQ(c->error, k.goesOn ? 0u : (unsigned)msg::CodeRelayedUserError);
         ASSERT_EQ(answers.shown.size(), k.shown ? 1u : 0u);
         if (!k.shown) continue;
         const Shown &s = answers.shown[0];
