@@ -1,5 +1,6 @@
 // The ready-made prompts. Cancel in any of them is code 9999, which the
 // script's cancel handler may take.
+#include "console.h"
 #include "dispatch.h"
 #include "errors.h"
 #include "heap.h"
@@ -23,6 +24,12 @@ void AfterPrompt(Context *c) {
 void AskYesNo(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
     if (!ToWide(c, args[1]) || !ToWide(c, args[2])) {
         if (!Failed(c)) SetError(c, msg::NotConvertibleToUnicode);
+        return;
+    }
+    if (Unattended(c)) {
+        // Yes is the default button.
+        ConsoleBox(c, Utf8(HeapWStr(c, args[1].v.wstr)), Utf8(HeapWStr(c, args[2].v.wstr)), "Yes");
+        ValueSetInt(c, result, 1);
         return;
     }
     if (c->sounds) PlaySoundA("SystemQuestion", nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);

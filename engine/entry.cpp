@@ -407,6 +407,14 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
         c->background = p3 ? 1 : 0;
         if (p1 && *p1) snprintf(c->backgroundLog, sizeof c->backgroundLog, "%s", p1);
         break;
+    case VOREL_SVC_SET_SCRIPT_PATH:
+        snprintf(c->scriptPath, sizeof c->scriptPath, "%s", p1 ? p1 : "");
+        r = 1;
+        break;
+    case VOREL_SVC_SET_UNATTENDED:
+        r = c->unattended;
+        c->unattended = p3 ? 1 : 0;
+        break;
     default:
         r = 0;
         break;
