@@ -74,7 +74,9 @@ vorel_xvfb_start() {
   fdfile=$(mktemp)
   # -displayfd: the server picks a free display and writes its number once
   # it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  # In a session of its own: Ctrl+C in the terminal must not take the
+  # display away from the programs still running on it; the caller ends it.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   VOREL_XVFB_PID=$!
   for n in $(seq 200); do
     [ -s "$fdfile" ] && break

@@ -190,7 +190,17 @@ void CrashOnTerminate() {
     TerminateProcess(GetCurrentProcess(), kExitCrashed);
 }
 
+// Ctrl+C, Ctrl+Break or a closed console end the run at once, with the
+// code a shell gives to a program ended by Ctrl+C.
+constexpr int kExitInterrupted = 130;
+
+BOOL WINAPI OnConsoleControl(DWORD) {
+    TerminateProcess(GetCurrentProcess(), kExitInterrupted);
+    return TRUE;
+}
+
 void InstallCrashHandling() {
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(CrashFilter);
     std::set_terminate(CrashOnTerminate);
