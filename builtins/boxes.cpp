@@ -1,8 +1,8 @@
 // Message, Display and Pause: boxes that show a title and a text.
 //   Message(title, text)           a box with OK; returns 1
 //   Display(seconds, title, text)  a box without buttons that closes by
-//                                  itself after `seconds`, or earlier on a
-//                                  key or a click; returns 1
+//                                  itself after `seconds` (returns 0), or
+//                                  earlier on a key or a click (returns 1)
 //   Pause(title, text)             a box with OK and Cancel; OK returns 1,
 //                                  Cancel is 9999 (the cancel handler's)
 // In an unattended run none is shown: each hands "title: text" to the host
@@ -126,7 +126,7 @@ INT_PTR CALLBACK DisplayProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER:
         if (wParam != kDisplayTimer) return FALSE;
         KillTimer(dialog, kDisplayTimer);
-        EndDialog(dialog, 1);
+        EndDialog(dialog, 0);
         return TRUE;
     // Enter and Escape arrive as commands, a click on the text as the
     // static's notification, other keys and clicks as themselves.
@@ -162,17 +162,20 @@ void DisplayFn(Context *c, int, int, VorelValue *args, VorelValue &result, bool)
     int32_t seconds = args[1].v.i;
     if (!WideTexts(c, args[2], args[3])) return;
     if (Unattended(c)) {
+        // Nobody can press a key: the box ends as its time-out ends it,
+        // without waiting.
         ConsoleBox(c, Utf8(W(c, args[2])), Utf8(W(c, args[3])), "");
-    } else {
-        // No time at all or a negative time still shows the box once.
-        seconds = std::clamp<int32_t>(seconds, 0, kDisplayMaxSeconds);
-        DisplayState state{W(c, args[3]), (UINT)seconds * 1000u};
-        std::vector<WORD> tpl = DisplayTemplate(W(c, args[2]), W(c, args[3]));
-        DialogBoxIndirectParamW(g_module, reinterpret_cast<const DLGTEMPLATE *>(tpl.data()), c->ownerWindow,
-                                DisplayProc, reinterpret_cast<LPARAM>(&state));
-        AfterBox(c);
+        ValueSetInt(c, result, 0);
+        return;
     }
-    ValueSetInt(c, result, 1);
+    // No time at all or a negative time still shows the box once.
+    seconds = std::clamp<int32_t>(seconds, 0, kDisplayMaxSeconds);
+    DisplayState state{W(c, args[3]), (UINT)seconds * 1000u};
+    std::vector<WORD> tpl = DisplayTemplate(W(c, args[2]), W(c, args[3]));
+    INT_PTR r = DialogBoxIndirectParamW(g_module, reinterpret_cast<const DLGTEMPLATE *>(tpl.data()), c->ownerWindow,
+                                        DisplayProc, reinterpret_cast<LPARAM>(&state));
+    AfterBox(c);
+    ValueSetInt(c, result, r == 1 ? 1 : 0);
 }
 
 void PauseFn(Context *c, int, int, VorelValue *args, VorelValue &result, bool) {
