@@ -64,6 +64,9 @@ vorel_wine_start() {
 vorel_wine_stop() {
   if [ "${VOREL_OWN_WINESERVER:-no}" = yes ]; then
     wineserver -k 2>/dev/null || true
+    # Gone before the display is: a Wine program that sees its display go
+    # first complains on the caller's standard error.
+    timeout 10 wineserver -w 2>/dev/null || true
     VOREL_OWN_WINESERVER=no
   fi
 }
