@@ -231,6 +231,8 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     Context *c = lk.ctx();
     if (!c) return 0;
     c->hostWindow = window;
+    // Set before the buffer is loaded: an include error is reported to it.
+    c->callback = callback;
     if (!script) return 0;
     uint8_t *buf = static_cast<uint8_t *>(GlobalLock(script));
     if (!buf) return 0;
@@ -253,8 +255,12 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     NormalizeLineEnds(reinterpret_cast<char *>(buf), len);
     if ((c->includeMode & VOREL_INCLUDE_EXPAND) && len) {
         std::string text(reinterpret_cast<char *>(buf), len);
-        // A buffer handed over by the host has no base folder of its own.
-        ExpandResult r = ExpandIncludes(text, c->scriptPath, std::string(), 0);
+        // Relative include names are looked up first in the folder of the
+        // script's file, when the host named one.
+        std::string dir = c->scriptPath;
+        size_t cut = dir.find_last_of("\\/");
+        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+        ExpandResult r = ExpandIncludes(text, c->scriptPath, dir, 0);
         if (r.result < 1) {
             GlobalUnlock(script);
             c->lineText[0] = 0;

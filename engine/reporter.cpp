@@ -342,9 +342,12 @@ bool Deliver(Context *c, unsigned code, const char *title, const std::string &te
 
     if (Unattended(c)) {
         std::string file = FileOf(c, p, c->runningUdf);
+        // Reports without a failing line (directives, include files) name
+        // the line or the file in their title instead.
+        std::string statement = shown.statement.empty() && title ? std::string(title) : shown.statement;
         NotifyHost(c, VOREL_NOTE_ERROR_TEXT,
                    ErrorBlock(Utf8FromAnsi(c, file.c_str()), p.known ? p.line : 0, shown.code,
-                              Utf8FromAnsi(c, shown.message.c_str()), Utf8FromAnsi(c, shown.statement.c_str()),
+                              Utf8FromAnsi(c, shown.message.c_str()), Utf8FromAnsi(c, statement.c_str()),
                               Utf8FromAnsi(c, Bounded(c->extraInfo, sizeof c->extraInfo).c_str()))
                        .c_str());
         // A log file the host asked for still gets its record.
