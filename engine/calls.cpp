@@ -343,7 +343,7 @@ unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *
     if (c->includeMode & VOREL_INCLUDE_EXPAND) {
         std::string dir = path;
         size_t cut = dir.find_last_of("\\/");
-        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut);
+        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
         ExpandResult r = ExpandIncludes(text, path, dir, 0);
         if (r.result < 1 && !text.empty()) return r.result == -1 ? msg::BatchFileAllocFailed : msg::IncludeFileError;
     }

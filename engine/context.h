@@ -252,6 +252,7 @@ struct Context {
     uint32_t lastBreakTick;
     uint8_t debugStrings;
     uint8_t background;
+    uint8_t unattended;       // nothing is shown: reports and boxes go to the host as text
 
     // Settings.
     int32_t sounds;

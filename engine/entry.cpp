@@ -258,6 +258,8 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     // leaves no result or final error of an earlier one behind.
     c->runResult = 0;
     c->finalError = 0;
+    // Set before the buffer is loaded: an include error is reported to it.
+    c->callback = callback;
     if (!script) return 0;
     uint8_t *buf = static_cast<uint8_t *>(GlobalLock(script));
     if (!buf) return 0;
@@ -280,8 +282,12 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     NormalizeLineEnds(reinterpret_cast<char *>(buf), len);
     if ((c->includeMode & VOREL_INCLUDE_EXPAND) && len) {
         std::string text(reinterpret_cast<char *>(buf), len);
-        // A buffer handed over by the host has no base folder of its own.
-        ExpandResult r = ExpandIncludes(text, c->scriptPath, std::string(), 0);
+        // Relative include names are looked up first in the folder of the
+        // script's file, when the host named one.
+        std::string dir = c->scriptPath;
+        size_t cut = dir.find_last_of("\\/");
+        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+        ExpandResult r = ExpandIncludes(text, c->scriptPath, dir, 0);
         if (r.result < 1) {
             GlobalUnlock(script);
             c->lineText[0] = 0;
@@ -435,6 +441,14 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
         r = c->background;
         c->background = p3 ? 1 : 0;
         if (p1 && *p1) snprintf(c->backgroundLog, sizeof c->backgroundLog, "%s", p1);
+        break;
+    case VOREL_SVC_SET_SCRIPT_PATH:
+        snprintf(c->scriptPath, sizeof c->scriptPath, "%s", p1 ? p1 : "");
+        r = 1;
+        break;
+    case VOREL_SVC_SET_UNATTENDED:
+        r = c->unattended;
+        c->unattended = p3 ? 1 : 0;
         break;
     default:
         r = 0;

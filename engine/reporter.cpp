@@ -1,5 +1,6 @@
 // The error reporter: the error dialog, its Traceback, and the background
 // log that replaces both in background mode.
+#include "console.h"
 #include "errors.h"
 #include "keyword_table.h"
 #include "loader.h"
@@ -319,11 +320,40 @@ void WriteBackgroundLog(Context *c, const std::string &text, const std::string &
     CloseHandle(h);
 }
 
-// Shows the report (or logs it in background mode). True when the user
-// chose to go on.
-bool Deliver(Context *c, unsigned code, const char *title, const std::string &text, const std::string &failing) {
+// What an error report says besides its text: the number and message a
+// console line names (a user-defined error names the script's own code).
+struct Shown {
+    unsigned code;
+    std::string message;
+    std::string statement;
+};
+
+// Shows the report (or logs it in background mode, or hands it to the host
+// in an unattended run). True when the user chose to go on.
+bool Deliver(Context *c, unsigned code, const char *title, const std::string &text, const std::string &failing,
+             const Shown &shown) {
     Severity sev = SeverityOf(code);
     bool oneButton = c->errorMode == 1 || !(sev == SevMinor || sev == SevModerate);
+
+    // The failing line: number, file, and routine. Errors found before the
+    // run started (include files) have no line.
+    Place p;
+    if (c->script) p = Locate(TextView{c->script, c->scriptLen, c->scriptBase}, c->lineStart, c->scriptBase == 0);
+
+    if (Unattended(c)) {
+        std::string file = FileOf(c, p, c->runningUdf);
+        // Reports without a failing line (directives, include files) name
+        // the line or the file in their title instead.
+        std::string statement = shown.statement.empty() && title ? std::string(title) : shown.statement;
+        NotifyHost(c, VOREL_NOTE_ERROR_TEXT,
+                   ErrorBlock(Utf8FromAnsi(c, file.c_str()), p.known ? p.line : 0, shown.code,
+                              Utf8FromAnsi(c, shown.message.c_str()), Utf8FromAnsi(c, statement.c_str()),
+                              Utf8FromAnsi(c, Bounded(c->extraInfo, sizeof c->extraInfo).c_str()))
+                       .c_str());
+        // A log file the host asked for still gets its record.
+        if (c->background) WriteBackgroundLog(c, text, failing);
+        return false;  // counts as Exit
+    }
     if (c->background) {
         WriteBackgroundLog(c, text, failing);
         return false;  // counts as Exit
@@ -335,10 +365,6 @@ bool Deliver(Context *c, unsigned code, const char *title, const std::string &te
     r.title = title ? std::string(title) : Message(c, msg::ErrorTitle) + "  " + WindowTitle(c->hostWindow);
     r.extra = Bounded(c->extraInfo, sizeof c->extraInfo);
     r.line = failing;
-
-    // The failing line: number, file, and routine.
-    Place p;
-    if (c->script) p = Locate(TextView{c->script, c->scriptLen, c->scriptBase}, c->lineStart, c->scriptBase == 0);
     r.file = FileOf(c, p, c->runningUdf);
     r.lineNo = p.known ? std::to_string(p.line) : std::string();
     std::string where = r.file;
@@ -511,7 +537,8 @@ int ReportError(Context *c, unsigned code, const char *title) {
     c->lastError = (int32_t)code;
     if (c->errorMode == 0 && SeverityOf(code) == SevMinor) return Outcome(c, true);
     std::string text = Fmt("%u:  %s", code, Message(c, code).c_str());
-    return Outcome(c, Deliver(c, code, title, text, Bounded(c->lineText, sizeof c->lineText)));
+    return Outcome(c, Deliver(c, code, title, text, Bounded(c->lineText, sizeof c->lineText),
+                              Shown{code, Message(c, code), Bounded(c->lineText, sizeof c->lineText)}));
 }
 
 int ReportUserError(Context *c, unsigned severityCode, int userCode, const char *message, bool *continued) {
@@ -520,7 +547,7 @@ int ReportUserError(Context *c, unsigned severityCode, int userCode, const char 
     if (!(c->errorMode == 0 && SeverityOf(severityCode) == SevMinor)) {
         std::string msgText = message ? message : "";
         std::string text = Fmt("%s  %d: %s", Message(c, msg::UserDefinedErrorLabel).c_str(), userCode, msgText.c_str());
-        goOn = Deliver(c, severityCode, nullptr, text, msgText);
+        goOn = Deliver(c, severityCode, nullptr, text, msgText, Shown{(unsigned)userCode, msgText, Bounded(c->line, sizeof c->line)});
     }
     if (continued) *continued = goOn;
     return Outcome(c, goOn);

@@ -121,6 +121,15 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
 #define VOREL_NOTE_DIALOG_BEGIN (-2)
 #define VOREL_NOTE_DIALOG_END   (-3)
 
+/* Notifications of an unattended run (VOREL_SVC_SET_UNATTENDED), sent
+   whatever the mask; the text is UTF-8 and may hold several lines.
+   ERROR_TEXT: an error report, "FILE(LINE): error NNNN: message" with the
+   statement and extra information indented below (for standard error).
+   BOX_TEXT: what a box or prompt showed, "title: text", and the answer it
+   took (for standard output). */
+#define VOREL_NOTE_ERROR_TEXT   (-6)
+#define VOREL_NOTE_BOX_TEXT     (-7)
+
 /* Notification mask bits (DLLServices VOREL_SVC_SET_NOTIFY). A statement
    notification (function -1) carries "2", or "3" inside a called script, as
    its argument text and the statement's text in the result argument. */
@@ -142,6 +151,12 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
                                        param1..paramN with their number in param0 */
 #define VOREL_SVC_SET_BACKGROUND 6  /* p3 = 1 background mode (errors go to the log file p1
                                        instead of dialogs), 0 off; returns the previous flag */
+#define VOREL_SVC_SET_SCRIPT_PATH 8 /* p1 = the file the next buffers come from (named in
+                                       error reports and line markers); returns 1 */
+#define VOREL_SVC_SET_UNATTENDED 9  /* p3 = 1: show nothing; errors end the run and reach the
+                                       host as VOREL_NOTE_ERROR_TEXT, boxes and prompts take
+                                       their default answer and reach it as
+                                       VOREL_NOTE_BOX_TEXT; 0 off; returns the previous flag */
 
 /* Host entry points. */
 long __stdcall DoDaDllInit(HWND window, HGLOBAL context, DWORD value, short mode,

@@ -19,5 +19,8 @@
 // Traceback dialog ("STACKINFO").
 #define IDC_STACK_LIST    150  // one line per open structure, then the error
 
-// Version shown in the error dialog.
+// Version of the engine and the runner: shown in the error dialog and by
+// `vorel --version`, and written into their version resources.
+#define VOREL_VERSION_MAJOR 1
+#define VOREL_VERSION_MINOR 0
 #define VOREL_VERSION_TEXT "1.0"

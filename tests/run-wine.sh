@@ -64,6 +64,9 @@ vorel_wine_start() {
 vorel_wine_stop() {
   if [ "${VOREL_OWN_WINESERVER:-no}" = yes ]; then
     wineserver -k 2>/dev/null || true
+    # Gone before the display is: a Wine program that sees its display go
+    # first complains on the caller's standard error.
+    timeout 10 wineserver -w 2>/dev/null || true
     VOREL_OWN_WINESERVER=no
   fi
 }
@@ -74,7 +77,9 @@ vorel_xvfb_start() {
   fdfile=$(mktemp)
   # -displayfd: the server picks a free display and writes its number once
   # it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  # In a session of its own: Ctrl+C in the terminal must not take the
+  # display away from the programs still running on it; the caller ends it.
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   VOREL_XVFB_PID=$!
   for n in $(seq 200); do
     [ -s "$fdfile" ] && break

@@ -402,6 +402,7 @@ long Host::onCallback(HWND window, HINSTANCE module, DWORD protocol, long func, 
     if (func < 0) {
         n.hasText = readCallbackText(args, n.text);
         n.hasExtra = readCallbackText(result, n.extra);
+        if (options_.notificationHandler) options_.notificationHandler(n);
         notes_.push_back(std::move(n));
         return 0;
     }

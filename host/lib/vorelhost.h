@@ -191,6 +191,8 @@ struct HostOptions {
     AnswerPolicy answerPolicy;  // empty: defaultAnswer
     // Called once per captured dialog, possibly on the watcher thread.
     std::function<void(const DialogRecord &)> dialogReporter;
+    // Called for each notification as it arrives (on the host thread).
+    std::function<void(const Notification &)> notificationHandler;
 };
 
 class Host {
