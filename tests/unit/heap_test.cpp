@@ -106,7 +106,7 @@ TEST_F(HeapTest, FreeRejectsWhatIsNotABlock) {
         if (k.trailingTag) put(f + k.size - 4, kTagUsed);
         put(f + k.size, kTagUsed);  // the block after starts with a used tag
         HeapFree(c, f + 8);
-        EXPECT_EQ(*reinterpret_cast<uint32_t *>(heap + f), kTagUsed) << "the forged block was freed";
+        ASSERT_EQ(*reinterpret_cast<uint32_t *>(heap + f), kTagUsed) << "the forged block was freed";
         EXPECT_STREQ(HeapCheck(c), "");
         if (f + k.size > c->heapEnd) {  // words beyond the end marker go back to 0
             put(f + k.size - 4, 0);
