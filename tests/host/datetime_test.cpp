@@ -210,7 +210,7 @@ TEST_F(DateTimeTest, Clocks) {
         "f = TimeDiffSecs(TimeYmdHms(), a)\n");
     std::string after = today();
     ASSERT_TRUE(last().ok()) << last().finalError;
-    ASSERT_EQ(before.size() > 6, true) << "the system wrote no date";
+    ASSERT_GT(before.size(), 6u) << "the system wrote no date";
     for (const char *name : {"b", "c"}) {
         std::string text = strVar(name);
         EXPECT_TRUE(text.rfind(before, 0) == 0 || text.rfind(after, 0) == 0) << text << " / " << before;
