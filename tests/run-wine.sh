@@ -150,7 +150,9 @@ run_once "$@"
 # are then started once more, on a fresh server.
 if [ "$status" = 0 ] && [ "$size" = 0 ] && [ -n "${VOREL_EXPECT_OUTPUT:-}" ]; then
   echo "run-wine: $1 ended without output; starting it again" >&2
-  wineserver -w 2>/dev/null || true
+  # A server that is shutting down is waited for; a persistent one (the
+  # test run's own) never ends, so the wait is bounded.
+  timeout 10 wineserver -w 2>/dev/null || true
   vorel_wine_start 5 || exit 1
   run_once "$@"
 fi

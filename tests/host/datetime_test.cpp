@@ -197,9 +197,24 @@ TEST_F(DateTimeTest, ErrorsAreMinor) {
 }
 
 TEST_F(DateTimeTest, Clocks) {
+    // The day's English name and short date as the system writes them,
+    // read before and after the run, which may span midnight.
+    auto today = [] {
+        char name[16] = {}, date[128] = {};
+        GetDateFormatA(LOCALE_INVARIANT, 0, nullptr, "ddd", name, sizeof name);
+        GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, sizeof date);
+        return std::string(name) + " " + date + " ";
+    };
+    std::string before = today();
     run("a = TimeYmdHms()\nb = TimeDate()\nc = DateTime()\nd = GetExactTime()\ne = GetTickCount()\n"
         "f = TimeDiffSecs(TimeYmdHms(), a)\n");
+    std::string after = today();
     ASSERT_TRUE(last().ok()) << last().finalError;
+    ASSERT_GT(before.size(), 6u) << "the system wrote no date";
+    for (const char *name : {"b", "c"}) {
+        std::string text = strVar(name);
+        EXPECT_TRUE(text.rfind(before, 0) == 0 || text.rfind(after, 0) == 0) << text << " / " << before;
+    }
     EXPECT_TRUE(std::regex_match(strVar("a"), std::regex(R"(\d{4}(:\d\d){5})"))) << strVar("a");
     EXPECT_TRUE(std::regex_match(strVar("b"), std::regex(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) \S+ .+)"))) << strVar("b");
     EXPECT_EQ(strVar("b").substr(0, 3), strVar("c").substr(0, 3));

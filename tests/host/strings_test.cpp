@@ -69,6 +69,13 @@ TEST_F(StringTest, StrIndexAndStrScan) {
         {"StrIndexNc(W(\"abCabc\"), \"BC\", 0, @fwdscan)", 2},
         {"StrIndexNc(W(\"ABCabc\"), \"bc\", 0, @backscan)", 5},
         {"StrIndexNc(W(\"abc\"), \"X\", 0, @fwdscan)", 0},
+        // The first and last letters fold; the characters beside them do not.
+        {"StrIndexNc(W(\"xyz\"), \"Z\", 0, @fwdscan)", 3},
+        {"StrIndexNc(W(\"XYZ\"), \"z\", 0, @fwdscan)", 3},
+        {"StrIndexNc(W(\"bca\"), \"A\", 0, @fwdscan)", 3},
+        {"StrIndexNc(W(\"BCA\"), \"a\", 0, @fwdscan)", 3},
+        {"StrIndexNc(W(\"@[`{\"), \"`{\", 0, @fwdscan)", 3},
+        {"StrIndexNc(W(\"@[\"), \"`{\", 0, @fwdscan)", 0},
         {"StrScan(W(\"a,b;c\"), \",;\", 0, @backscan)", 4},
         {"StrScan(W(\"a,b;c\"), \",;\", 0, @fwdscan)", 2},
         {"StrScan(W(\"a,b;c\"), \",;\", 3, @fwdscan)", 4},
@@ -91,6 +98,12 @@ TEST_F(StringTest, StrCnt) {
         {"StrCnt(W(\"abcabc\"), \"bc\", 3, -1, 1)", 1},
         {"StrCnt(W(\"abcd\"), \"bcd\", 1, 2, 1)", 1},    // may run past end-pos
         {"StrCnt(W(\"ab\"), \"b\", 2, 2, 1)", 1},
+        {"StrCnt(W(\"abab\"), \"ab\", 1, 2, 1)", 1},  // one starts just past end-pos
+        {"StrCnt(W(\"abab\"), \"ab\", 1, 3, 1)", 2},  // and one right at it
+        {"StrCnt(W(\"abab\"), \"ab\", 2, 4, 1)", 1},  // one starts just before start-pos
+        {"StrCnt(W(\"abab\"), \"ab\", 3, 4, 1)", 1},  // and one right at it
+        {"StrCnt(W(\"zZaA\"), \"Z\", 1, -1, 0)", 2},
+        {"StrCnt(W(\"zZaA\"), \"a\", 1, -1, 0)", 2},
         {"StrCnt(W(\"\"), \"a\", 5, 5, 1)", 0},
         {"StrCnt(W(\"abc\"), \"\", 9, 9, 1)", 0},
     });
@@ -207,6 +220,10 @@ TEST_F(StringTest, TrimCaseCompare) {
         {"StrTrim(W(\"x\"))", "x"},
         {"StrLower(W(\"AbC1\"))", "abc1"},
         {"StrUpper(W(\"AbC1\"))", "ABC1"},
+        {"StrUpper(W(\"xyz\"))", "XYZ"},
+        {"StrLower(W(\"XYZ\"))", "xyz"},
+        {"StrUpper(W(\"@[`az{\"))", "@[`AZ{"},  // only letters change
+        {"StrLower(W(\"@[`AZ{\"))", "@[`az{"},
         {"StrCmp(W(\"a\"), \"b\")", -1},
         {"StrCmp(W(\"b\"), \"a\")", 1},
         {"StrCmp(W(\"a\"), \"a\")", 0},

@@ -162,19 +162,33 @@ TEST(CalendarTest, TwoDigitYearOutput) {
 }
 
 TEST(CalendarTest, LegacyDateAndTime) {
-    SYSTEMTIME st = {};
-    st.wYear = 2013, st.wMonth = 6, st.wDay = 5, st.wHour = 14, st.wMinute = 5, st.wSecond = 9;
-    char text[100];
     LegacyIntl us;
-    LegacyDateTime(st, us, text, sizeof text);
-    EXPECT_STREQ(text, "6/5/13 2:05:09 PM");
     LegacyIntl iso;
     iso.dateOrder = 2;
     strcpy(iso.dateSep, "-");
     iso.fourDigitYear = true;
     iso.hours24 = true;
-    LegacyDateTime(st, iso, text, sizeof text);
-    EXPECT_STREQ(text, "2013-6-5 14:05:09");
+    struct Case {
+        const LegacyIntl *intl;
+        WORD hour, minute, second;
+        const char *text;
+    } cases[] = {
+        {&us, 14, 5, 9, "6/5/13 2:05:09 PM"},
+        {&us, 12, 0, 0, "6/5/13 12:00:00 PM"},  // noon
+        {&us, 0, 0, 0, "6/5/13 12:00:00 AM"},   // midnight
+        {&us, 11, 59, 59, "6/5/13 11:59:59 AM"},
+        {&us, 23, 59, 59, "6/5/13 11:59:59 PM"},
+        {&iso, 14, 5, 9, "2013-6-5 14:05:09"},
+        {&iso, 0, 0, 0, "2013-6-5 00:00:00"},
+        {&iso, 12, 0, 0, "2013-6-5 12:00:00"},
+    };
+    for (const Case &k : cases) {
+        SYSTEMTIME st = {};
+        st.wYear = 2013, st.wMonth = 6, st.wDay = 5, st.wHour = k.hour, st.wMinute = k.minute, st.wSecond = k.second;
+        char text[100];
+        LegacyDateTime(st, *k.intl, text, sizeof text);
+        EXPECT_STREQ(text, k.text);
+    }
 }
 
 using WaitTest = EngineTest;

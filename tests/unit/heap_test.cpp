@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,43 @@ TEST_F(HeapTest, FreeRejectsWhatIsNotABlock) {
     EXPECT_STREQ(HeapCheck(c), "");
     HeapFree(c, a);
     HeapFree(c, a);  // a second free of the same block is refused
+    EXPECT_STREQ(HeapCheck(c), "");
+
+    // Forged blocks written into the payload of a real block that ends at
+    // the heap's end: head tag, size and both neighbours' tags look sound,
+    // and each forgery passes every check before the one it fails.
+    uint32_t host = HeapAlloc(c, 256);
+    ASSERT_NE(host, 0u);
+    ASSERT_EQ(host - 8 + 268, c->heapEnd);  // taken from the end of the one free block
+    auto put = [&](uint32_t off, uint32_t word) { memcpy(heap + off, &word, 4); };
+    const uint32_t f = host + 16;
+    struct Forged {
+        const char *what;
+        uint32_t size;
+        bool trailingTag;
+    } forged[] = {
+        {"trailing tag missing", 28, false},
+        {"smaller than the smallest block", 24, true},
+        {"size not a multiple of four", 30, true},
+        {"reaching past the end of the heap", c->heapEnd - f + 8, true},
+    };
+    for (const Forged &k : forged) {
+        SCOPED_TRACE(k.what);
+        memset(heap + host, 0, 256);
+        put(f - 4, kTagUsed);  // the block before ends with a used tag
+        put(f, kTagUsed);
+        put(f + 4, k.size);
+        if (k.trailingTag) put(f + k.size - 4, kTagUsed);
+        put(f + k.size, kTagUsed);  // the block after starts with a used tag
+        HeapFree(c, f + 8);
+        ASSERT_EQ(*reinterpret_cast<uint32_t *>(heap + f), kTagUsed) << "the forged block was freed";
+        EXPECT_STREQ(HeapCheck(c), "");
+        if (f + k.size > c->heapEnd) {  // words beyond the end marker go back to 0
+            put(f + k.size - 4, 0);
+            put(f + k.size, 0);
+        }
+    }
+    HeapFree(c, host);
     EXPECT_STREQ(HeapCheck(c), "");
 }
 

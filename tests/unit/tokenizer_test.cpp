@@ -126,12 +126,17 @@ TEST_F(TokenizerTest, StringToken) {
 TEST_F(TokenizerTest, Substitution) {
     SetVarInt(c, "n", 5);
     SetVarString(c, "s", "text");
+    SetVarInt(c, "abcdefghijabcdefghijabcdefghij", 30);  // the longest name
     struct Case { const char *in; int result; const char *out; unsigned error; } cases[] = {
         {"x = %n%", 2, "x = 5", 0},
         {"a%%b", 2, "a%b", 0},
         {"[%missing%]", 2, "[]", 0},
         {"%S%-%N%", 2, "text-5", 0},
         {"%@tab%", 2, "\t", 0},
+        {"%@TAB%", 2, "\t", 0},  // the constants' names in any case
+        {"%@CrLf%|%@CR%|%@Lf%", 2, "\r\n|\r|\n", 0},
+        {"<%abcdefghijabcdefghijabcdefghij%>", 2, "<30>", 0},
+        {"<%ABCDEFGHIJABCDEFGHIJABCDEFGHIJ%>", 2, "<30>", 0},
         {"plain", 1, "plain", 0},
         {"x = %n", 0, nullptr, msg::SubstMissingPercent},
         {"%abcdefghijabcdefghijabcdefghijk%", 0, nullptr, msg::SubstNameTooLong},

@@ -10,13 +10,20 @@
 //            show=<STARTUPINFO wShowWindow>
 //            cmdline=<the command line exactly as received>
 //          (written beside and then renamed, so a reader never sees half of it)
-// GATE     name of an event to wait for (at most a minute) before ending,
-//          or "-" for none
+// GATE     name of an event to wait for before ending, or "-" for none
 // EXITCODE the probe's exit code
 // After the gate it writes RECORD.done and ends.
+//
+// The hold has no clock: when the environment variable VOREL_PROBE_OWNER
+// names a process (the test program), the probe waits for the gate or for
+// that process to end, whichever comes first, so that a held probe never
+// goes on by itself while the test still looks at it and never outlives the
+// test. Without an owner the wait lasts at most a minute. A probe released
+// by anything but the gate writes no RECORD.done and ends with 96.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -62,10 +69,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return 98;
 
     if (gate != "-") {
-        HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, gate.c_str());
-        if (!event) return 97;
-        WaitForSingleObject(event, 60000);
-        CloseHandle(event);
+        HANDLE waits[2] = {OpenEventA(SYNCHRONIZE, FALSE, gate.c_str()), nullptr};
+        if (!waits[0]) return 97;
+        char owner[32] = {};
+        DWORD n = GetEnvironmentVariableA("VOREL_PROBE_OWNER", owner, sizeof owner);
+        if (n > 0 && n < sizeof owner) waits[1] = OpenProcess(SYNCHRONIZE, FALSE, strtoul(owner, nullptr, 10));
+        const DWORD count = waits[1] ? 2 : 1;
+        const DWORD woken = WaitForMultipleObjects(count, waits, FALSE, waits[1] ? INFINITE : 60000);
+        for (DWORD i = 0; i < count; ++i) CloseHandle(waits[i]);
+        if (woken != WAIT_OBJECT_0) return 96;
     }
     writeFile(record + ".done", "done\n");
     return exitCode;

@@ -115,9 +115,12 @@ TEST_F(VeilrunTest, DebugChoosesHiddenOrShown) {
 // The probe waits for a gate the test opens only after it has seen what
 // Veilrun does: a waiting Veilrun is still running while the gate is shut
 // and ends after the probe; one that does not wait ends while the probe is
-// still held.
+// still held. The probe is held by the gate alone (or until this program
+// ends), never by a clock, so how long any step takes cannot change what
+// the test sees; its exit code tells that the gate released it.
 TEST_F(VeilrunTest, VarizadWaitChoosesWaitingOrNot) {
     const std::string longValue(80, 'x');
+    ScopedEnv owner("VOREL_PROBE_OWNER", std::to_string(GetCurrentProcessId()));
     struct Case {
         EnvValue debug;
         EnvValue wait;
@@ -160,9 +163,10 @@ TEST_F(VeilrunTest, VarizadWaitChoosesWaitingOrNot) {
 
         ASSERT_TRUE(waitForFile(record)) << "the probe did not start";
         auto got = readRecord(record);
-        ASSERT_TRUE(got);
+        ASSERT_TRUE(got) << "the record could not be read, error " << GetLastError();
         EXPECT_EQ((*got)["show"], std::to_string(c.shown ? SW_SHOWNORMAL : SW_HIDE));
-        HANDLE probe = OpenProcess(SYNCHRONIZE, FALSE, std::stoul((*got)["pid"]));
+        HANDLE probe = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                   std::stoul((*got)["pid"]));
         ASSERT_NE(probe, nullptr);
 
         if (c.waits) {
@@ -181,6 +185,9 @@ TEST_F(VeilrunTest, VarizadWaitChoosesWaitingOrNot) {
             EXPECT_EQ(WaitForSingleObject(probe, kTimeoutMs), WAIT_OBJECT_0);
         }
         EXPECT_EQ(run->exitCode(), 0u);
+        DWORD probeExit = 0;
+        EXPECT_TRUE(GetExitCodeProcess(probe, &probeExit));
+        EXPECT_EQ(probeExit, 0u) << "the probe was not released by the gate";
         CloseHandle(probe);
         CloseHandle(gate);
     }
