@@ -274,7 +274,6 @@ struct Context {
 
     // Resource tables released at termination.
     HANDLE files[kMaxFiles];
-    HGLOBAL buffers[kMaxBuffers];
     HMODULE extenders[kMaxExtenders];
     uint32_t extenderCount;
 };
