@@ -192,13 +192,26 @@ uint64_t OrderedBits(double d) {
     return (u & 0x8000000000000000ull) ? ~u : u | 0x8000000000000000ull;
 }
 
-template <class Key>
-bool SortByKeys(std::vector<std::pair<Key, uint32_t>> &keys, bool descending) {
-    if (descending)
-        std::sort(keys.begin(), keys.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
-    else
-        std::sort(keys.begin(), keys.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
-    return true;
+// Least-significant-digit radix sort by bytes `from`..`to`-1 of each
+// item's key (digits where every key agrees are skipped): O(n) passes with
+// no recursion, whatever the keys.
+template <class Item, class KeyOf>
+void RadixSort(std::vector<Item> &items, int from, int to, KeyOf keyOf) {
+    std::vector<Item> spare(items.size());
+    for (int d = from; d < to; ++d) {
+        size_t count[256] = {};
+        int shift = 8 * d;
+        for (const Item &it : items) ++count[(keyOf(it) >> shift) & 0xFF];
+        if (count[(keyOf(items[0]) >> shift) & 0xFF] == items.size()) continue;
+        size_t pos = 0;
+        for (size_t &c : count) {
+            size_t n = c;
+            c = pos;
+            pos += n;
+        }
+        for (const Item &it : items) spare[count[(keyOf(it) >> shift) & 0xFF]++] = it;
+        items.swap(spare);
+    }
 }
 
 void BinarySortFn(Call &k) {
@@ -219,54 +232,77 @@ void BinarySortFn(Call &k) {
         order.resize(n);
         const uint8_t *base = b->data + keyoff;
         auto at = [&](uint32_t i) { return base + (size_t)i * (size_t)recsize; };
-        if (type) {
-            std::vector<std::pair<uint64_t, uint32_t>> keys(n);
+        if (type && type < 8) {
+            // Key and record number in one word: the key above, the number below.
+            uint64_t flip = descending ? ((1ull << (8 * type)) - 1) : 0;
+            std::vector<uint64_t> items(n);
             for (uint32_t i = 0; i < n; ++i) {
                 uint64_t v = 0;
-                if (type == 8) {
-                    double d;
-                    memcpy(&d, at(i), 8);
-                    v = OrderedBits(d);
-                } else {
-                    memcpy(&v, at(i), (size_t)type);
-                }
-                keys[i] = {v, i};
+                memcpy(&v, at(i), (size_t)type);
+                items[i] = ((v ^ flip) << 32) | i;
             }
-            SortByKeys(keys, descending);
-            for (uint32_t i = 0; i < n; ++i) order[i] = keys[i].second;
+            RadixSort(items, 4, 4 + type, [](uint64_t x) { return x; });
+            for (uint32_t i = 0; i < n; ++i) order[i] = (uint32_t)items[i];
+        } else if (type == 8) {
+            struct Item {
+                uint64_t key;
+                uint32_t index;
+            };
+            std::vector<Item> items(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                double d;
+                memcpy(&d, at(i), 8);
+                items[i] = {descending ? ~OrderedBits(d) : OrderedBits(d), i};
+            }
+            RadixSort(items, 0, 8, [](const Item &x) { return x.key; });
+            for (uint32_t i = 0; i < n; ++i) order[i] = items[i].index;
         } else {
             // String keys by the system's locale order: ignoring case first,
             // then with case. Each key's sort key is made once, so the sort
-            // itself compares bytes.
+            // itself compares bytes: the first eight in one word, then the rest.
             std::vector<uint32_t> start(n + 1);
             std::vector<uint8_t> sortKeys;
-            std::vector<char> keyText((size_t)keysize + 1);
+            sortKeys.reserve((size_t)n * (size_t)(keysize * 3 + 8));
+            std::vector<char> room((size_t)keysize * 16 + 64);
             for (uint32_t i = 0; i < n; ++i) {
                 const char *s = reinterpret_cast<const char *>(at(i));
                 size_t len = 0;
                 while ((int64_t)len < keysize && s[len]) ++len;
                 start[i] = (uint32_t)sortKeys.size();
-                if (len) {
+                if (!len) continue;
+                int got = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, s, (int)len, room.data(), (int)room.size());
+                if (got <= 0) {
                     int need = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, s, (int)len, nullptr, 0);
-                    size_t old = sortKeys.size();
-                    sortKeys.resize(old + (size_t)(need > 0 ? need : 0));
-                    if (need > 0)
-                        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, s, (int)len,
-                                     reinterpret_cast<char *>(sortKeys.data() + old), need);
+                    room.resize((size_t)(need > 0 ? need : 1));
+                    got = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, s, (int)len, room.data(), (int)room.size());
                 }
+                if (got > 0) sortKeys.insert(sortKeys.end(), room.data(), room.data() + got);
             }
             start[n] = (uint32_t)sortKeys.size();
-            for (uint32_t i = 0; i < n; ++i) order[i] = i;
+            struct Item {
+                uint64_t prefix;  // the first eight bytes of the sort key, big-endian
+                uint32_t index;
+            };
+            std::vector<Item> items(n);
             const uint8_t *sk = sortKeys.data();
-            auto less = [&](uint32_t x, uint32_t y) {
-                size_t lx = start[x + 1] - start[x], ly = start[y + 1] - start[y];
-                int r = memcmp(sk + start[x], sk + start[y], std::min(lx, ly));
+            for (uint32_t i = 0; i < n; ++i) {
+                uint64_t p = 0;
+                size_t len = start[i + 1] - start[i];
+                for (size_t j = 0; j < 8; ++j) p = (p << 8) | (j < len ? sk[start[i] + j] : 0);
+                items[i] = {p, i};
+            }
+            auto less = [&](const Item &x, const Item &y) {
+                if (x.prefix != y.prefix) return x.prefix < y.prefix;
+                size_t lx = start[x.index + 1] - start[x.index], ly = start[y.index + 1] - start[y.index];
+                if (lx <= 8 || ly <= 8) return lx < ly;
+                int r = memcmp(sk + start[x.index] + 8, sk + start[y.index] + 8, std::min(lx, ly) - 8);
                 return r < 0 || (r == 0 && lx < ly);
             };
             if (descending)
-                std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return less(y, x); });
+                std::sort(items.begin(), items.end(), [&](const Item &x, const Item &y) { return less(y, x); });
             else
-                std::sort(order.begin(), order.end(), less);
+                std::sort(items.begin(), items.end(), less);
+            for (uint32_t i = 0; i < n; ++i) order[i] = items[i].index;
         }
         std::vector<uint8_t> out((size_t)n * (size_t)recsize);
         for (uint32_t i = 0; i < n; ++i)
