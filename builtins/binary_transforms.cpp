@@ -214,6 +214,48 @@ void RadixSort(std::vector<Item> &items, int from, int to, KeyOf keyOf) {
     }
 }
 
+// The locale's order of the ASCII letters and digits, read once from the
+// system's comparison of single characters: a rank ignoring case and a
+// rank with case. For keys made only of these characters the locale order
+// is that of the rank sequences (ignoring case first, then with case), so
+// their sort keys can be made without asking the system for each key.
+struct AsciiCollation {
+    bool usable = false;
+    uint8_t primary[256] = {};  // 0: not a letter or digit
+    uint8_t full[256] = {};
+};
+
+const AsciiCollation &Collation() {
+    static const AsciiCollation table = [] {
+        AsciiCollation t;
+        std::vector<char> chars;
+        for (char ch = '0'; ch <= '9'; ++ch) chars.push_back(ch);
+        for (char ch = 'A'; ch <= 'Z'; ++ch) chars.push_back(ch), chars.push_back((char)(ch + 32));
+        auto cmp = [](DWORD flags, char a, char b) {
+            return CompareStringA(LOCALE_USER_DEFAULT, flags, &a, 1, &b, 1);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            DWORD flags = pass == 0 ? NORM_IGNORECASE : 0;
+            uint8_t *rank = pass == 0 ? t.primary : t.full;
+            std::vector<char> order = chars;
+            std::sort(order.begin(), order.end(), [&](char a, char b) { return cmp(flags, a, b) == CSTR_LESS_THAN; });
+            uint8_t r = 1;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i && cmp(flags, order[i - 1], order[i]) != CSTR_EQUAL) ++r;
+                rank[(uint8_t)order[i]] = r;
+            }
+        }
+        // Usable when the two ranks agree with each other: case variants
+        // equal ignoring case and every character distinct with case.
+        t.usable = true;
+        for (char ch = 'A'; ch <= 'Z'; ++ch)
+            if (t.primary[(uint8_t)ch] != t.primary[(uint8_t)(ch + 32)] || t.full[(uint8_t)ch] == t.full[(uint8_t)(ch + 32)])
+                t.usable = false;
+        return t;
+    }();
+    return table;
+}
+
 void BinarySortFn(Call &k) {
     BinarySlot *b = BufferArg(k, 1);
     if (!b) return;
@@ -264,11 +306,28 @@ void BinarySortFn(Call &k) {
             std::vector<uint8_t> sortKeys;
             sortKeys.reserve((size_t)n * (size_t)(keysize * 3 + 8));
             std::vector<char> room((size_t)keysize * 16 + 64);
+            const AsciiCollation &ascii = Collation();
+            bool simple = ascii.usable;
+            for (uint32_t i = 0; i < n && simple; ++i) {
+                const uint8_t *s = at(i);
+                for (int64_t j = 0; j < keysize && s[j]; ++j)
+                    if (!ascii.primary[s[j]]) {
+                        simple = false;
+                        break;
+                    }
+            }
             for (uint32_t i = 0; i < n; ++i) {
                 const char *s = reinterpret_cast<const char *>(at(i));
                 size_t len = 0;
                 while ((int64_t)len < keysize && s[len]) ++len;
                 start[i] = (uint32_t)sortKeys.size();
+                if (simple) {
+                    // Ranks ignoring case, a 0 that ends them, ranks with case.
+                    for (size_t j = 0; j < len; ++j) sortKeys.push_back(ascii.primary[(uint8_t)s[j]]);
+                    sortKeys.push_back(0);
+                    for (size_t j = 0; j < len; ++j) sortKeys.push_back(ascii.full[(uint8_t)s[j]]);
+                    continue;
+                }
                 if (!len) continue;
                 int got = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, s, (int)len, room.data(), (int)room.size());
                 if (got <= 0) {

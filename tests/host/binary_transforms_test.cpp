@@ -2,6 +2,8 @@
 // sorting, translation, encoding conversion, compression and tag scans.
 #include "text_cases.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,55 @@ TEST_F(BinaryTransformsTest, SortingRecords) {
            {"BinarySort(n, 33, 0, 4, 0)", 1478},
            {"BinarySort(5, 4, 0, 4, 0)", 3023}},
           nums);
+}
+
+// String keys sort in the system's locale order (ignoring case, then with
+// case), whether they hold only letters and digits or other characters too.
+TEST_F(BinaryTransformsTest, StringKeysFollowTheLocaleOrder) {
+    const int kRecords = 300, kKey = 5;
+    for (std::string alphabet : {std::string("aAbBzZ09"), std::string("aAbB-' \xE9\xC9" "e~")}) {
+        SCOPED_TRACE(alphabet);
+        uint32_t seed = 7;
+        std::string data;
+        for (int i = 0; i < kRecords * kKey; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            data += alphabet[(seed >> 16) % alphabet.size()];
+        }
+        std::string script = "s = BinaryAlloc(" + std::to_string(data.size()) + ")\n";
+        for (size_t at = 0; at < data.size(); at += 200) {
+            std::string hex;
+            char buf[4];
+            for (size_t j = at; j < data.size() && j < at + 200; ++j) {
+                snprintf(buf, sizeof buf, "%02X", (unsigned char)data[j]);
+                hex += buf;
+            }
+            script += "BinaryPokeHex(s, " + std::to_string(at) + ", \"" + hex + "\")\n";
+        }
+        script += "BinarySort(s, " + std::to_string(kKey) + ", 0, " + std::to_string(kKey) + ", 0)\n";
+        for (size_t at = 0; at < data.size(); at += 500)
+            script += "p" + std::to_string(at / 500) + " = BinaryPeekHex(s, " + std::to_string(at) + ", " +
+                      std::to_string(std::min<size_t>(500, data.size() - at)) + ")\n";
+        run(script);
+        ASSERT_TRUE(last().ok()) << last().finalError;
+        std::string hex;
+        for (size_t at = 0; at < data.size(); at += 500) hex += strVar("p" + std::to_string(at / 500));
+        std::string sorted;
+        for (size_t i = 0; i < hex.size(); i += 2) sorted += (char)strtoul(hex.substr(i, 2).c_str(), nullptr, 16);
+        std::vector<std::string> before, after;
+        for (int i = 0; i < kRecords; ++i) {
+            before.push_back(data.substr((size_t)i * kKey, kKey));
+            after.push_back(sorted.substr((size_t)i * kKey, kKey));
+        }
+        for (int i = 1; i < kRecords; ++i) {
+            int r = CompareStringA(LOCALE_USER_DEFAULT, 0, after[i - 1].data(), kKey, after[i].data(), kKey);
+            EXPECT_NE(r, CSTR_GREATER_THAN) << "'" << after[i - 1] << "' before '" << after[i] << "'";
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(before, after);  // the same records
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(BinaryTransformsTest, Translation) {
