@@ -85,7 +85,8 @@ TEST_F(BinaryTest, HandlesAndInformation) {
            {"BinaryBufInfo(h, 1) != 0", 1},
            {"BinaryBufInfo(h, 2)", 0},
            {"BinaryBufInfo(5, -1)", 0},
-           {"BinaryBufInfo(gone, -1)", 0}},
+           {"BinaryBufInfo(gone, -1)", 0},
+           {"BinaryBufInfo(BinaryAlloc(0), 0)", 0}},
           Form::Ansi, "h = BinaryAlloc(16)\ngone = BinaryAlloc(1)\nBinaryFree(gone)\n");
     fails({{"BinaryPeek(987658, 0)", 3023},
            {"BinaryPeek(987787, 0)", 3023},
@@ -167,7 +168,9 @@ TEST_F(BinaryTest, StringsAndHex) {
            {"BinaryPokeHex(h, 12, StrCat(\" 0a FF\", @crlf, \"10 \"))", 3},
            {"BinaryPeekHex(h, 11, 4)", std::string("790AFF10")},
            {"BinaryPokeStr(h, 14, \"zz\")", 2},
-           {"BinaryPokeStr(h, 16, \"\")", 0}},
+           {"BinaryPokeStr(h, 16, \"\")", 0},
+           {"BinaryEodGet(h)", 16},
+           {"BinaryPeekStr(h, 16, 0)", std::string("")}},  // offset = EOD = size
           Form::Ansi, "h = BinaryAlloc(16)\n");
     check({{"BinaryPokeStrW(w, 0, W(\"abc\"))", 6},
            {"BinaryEodGet(w)", 6},
