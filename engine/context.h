@@ -275,7 +275,6 @@ struct Context {
 
     // Resource tables released at termination.
     HANDLE files[kMaxFiles];
-    HGLOBAL buffers[kMaxBuffers];
     HMODULE extenders[kMaxExtenders];
     uint32_t extenderCount;
 };

@@ -165,7 +165,6 @@ long InitDefaults(HGLOBAL handle, const char *product) {
     c->arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
     c->curCursor = c->arrowCursor;
     memset(c->files, 0, sizeof c->files);
-    memset(c->buffers, 0, sizeof c->buffers);
     RunFamilyInitHooks(c);
     DWORD secs = (DWORD)(GetTickCount64() / 1000 + (DWORD)time(nullptr));
     DWORD tick = GetTickCount();
