@@ -301,7 +301,7 @@ OwnArguments::~OwnArguments() {
     for (auto &v : items_) ValueRelease(k_.c, v);
 }
 
-bool OwnArguments::Read(unsigned syntaxError, bool emptyOk) {
+bool OwnArguments::Read(unsigned syntaxError, bool emptyOk, bool emptyItemOk) {
     Context *c = k_.c;
     GetToken(c);
     if (Failed(c)) return false;
@@ -311,7 +311,7 @@ bool OwnArguments::Read(unsigned syntaxError, bool emptyOk) {
         return false;
     }
     for (;;) {
-        if (TokenIs(c, kw::op_rparen) || TokenIs(c, kw::op_comma)) {
+        if (TokenIs(c, kw::op_rparen) || (!emptyItemOk && TokenIs(c, kw::op_comma))) {
             Fail(c, syntaxError);
             return false;
         }

@@ -19,12 +19,6 @@ namespace {
 
 using namespace text;
 
-constexpr unsigned kErrDelimiter = 1705;      // "Invalid delimiter (must be a single character)"
-constexpr unsigned kErrCountCsvLine = 1706;   // "ItemCountCsv: Invalid line"
-constexpr unsigned kErrExtractCsvLine = 1707; // "ItemExtractCsv: Invalid line"
-constexpr unsigned kErrCountCsvDelim = 1712;  // "ItemCountCsv: Invalid delimiter"
-constexpr unsigned kErrExtractCsvDelim = 1713; // "ItemExtractCsv: Invalid delimiter"
-constexpr unsigned kErrNotUnicode = 3820;     // "Variable could not be converted to Unicode"
 
 template <class M>
 using ChOf = typename M::Ch;
@@ -48,7 +42,7 @@ bool ReadDelim(Context *c, const M &m, View<ChOf<M>> s, Delim<ChOf<M>> &d) {
     size_t l = m.Len(s.data(), s.data() + s.size());
     bool loneLead = false;
     if constexpr (sizeof(Ch) == 1) loneLead = l == 1 && m.multi() && m.IsLead(s[0]);
-    if (l != s.size() || loneLead) { SetError(c, kErrDelimiter); return false; }
+    if (l != s.size() || loneLead) { Fail(c, msg::Delimiter); return false; }
     d.u[0] = s[0];
     if (l == 2) d.u[1] = s[1];
     d.n = l;
@@ -141,16 +135,13 @@ int64_t ResolveIndex(const Splitter<M> &sp, int32_t index) {
 // ---------------------------------------------------------------------------
 
 template <class M>
-void ItemCountT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemCountT(Call &k, const M &m) {
+    Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> list = Arg<Ch>(c, a[1]);
+    View<Ch> list = k.Text<Ch>(1);
     Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[2]), d)) return;
-    ValueSetInt(c, r, (int32_t)Splitter<M>(m, list, d).Count());
-}
-
-void ItemCount(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemCountT(c, m, a, r); });
+    if (!ReadDelim(c, m, k.Text<Ch>(2), d)) return;
+    k.SetInt((int32_t)Splitter<M>(m, list, d).Count());
 }
 
 // A list argument (followed by its delimiter argument) and the item that
@@ -165,56 +156,50 @@ struct ListItem {
 
 // False, with the error set, for a bad delimiter.
 template <class M>
-bool FindItem(Context *c, const M &m, VorelValue *a, int indexArg, int listArg, ListItem<M> &it) {
+bool FindItem(Call &k, const M &m, int indexArg, int listArg, ListItem<M> &it) {
     using Ch = ChOf<M>;
-    it.list = Arg<Ch>(c, a[listArg]);
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[listArg + 1]), it.d)) return false;
+    it.list = k.Text<Ch>(listArg);
+    if (!ReadDelim(k.c, m, k.Text<Ch>(listArg + 1), it.d)) return false;
     Splitter<M> sp(m, it.list, it.d);
-    int64_t index = ResolveIndex(sp, a[indexArg].v.i);
+    int64_t index = ResolveIndex(sp, k.Int(indexArg));
     it.found = index >= 1 && sp.Item((size_t)index, &it.start, &it.end);
     return true;
 }
 
 template <class M>
-void ItemExtractT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemExtractT(Call &k, const M &m) {
     using Ch = ChOf<M>;
     ListItem<M> it;
-    if (!FindItem(c, m, a, 1, 2, it)) return;
-    SetResult<Ch>(c, r, it.found ? it.list.substr(it.start, it.end - it.start) : View<Ch>{});
-}
-
-void ItemExtract(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemExtractT(c, m, a, r); });
+    if (!FindItem(k, m, 1, 2, it)) return;
+    k.SetText<Ch>(it.found ? it.list.substr(it.start, it.end - it.start) : View<Ch>{});
 }
 
 template <class M>
-void ItemLocateT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemLocateT(Call &k, const M &m) {
+    Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> item = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[2]);
+    View<Ch> item = k.Text<Ch>(1), list = k.Text<Ch>(2);
     Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
+    if (!ReadDelim(c, m, k.Text<Ch>(3), d)) return;
     if (list.empty()) return;
     Splitter<M> sp(m, list, d);
     size_t pos = 0;
     for (int32_t index = 1;; ++index) {
         size_t end = sp.Next(pos);
-        if (list.substr(pos, end - pos) == item) { ValueSetInt(c, r, index); return; }
+        if (list.substr(pos, end - pos) == item) { k.SetInt(index); return; }
         if (end == list.size()) return;
         pos = end + sp.dlen();
     }
 }
 
-void ItemLocate(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemLocateT(c, m, a, r); });
-}
-
 template <class M>
-void ItemLocateWildT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemLocateWildT(Call &k, const M &m) {
+    Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> pat = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[2]);
+    View<Ch> pat = k.Text<Ch>(1), list = k.Text<Ch>(2);
     Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[3]), d)) return;
-    int32_t start = a[4].v.i;
+    if (!ReadDelim(c, m, k.Text<Ch>(3), d)) return;
+    int32_t start = k.Int(4);
     if (list.empty() || start < 1) return;
     bool onlyStars = std::all_of(pat.begin(), pat.end(), [](Ch ch) { return ch == Lit<Ch>('*'); });
     Splitter<M> sp(m, list, d);
@@ -227,14 +212,10 @@ void ItemLocateWildT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
         size_t end = sp.Next(pos), matchEnd;
         View<Ch> item = list.substr(pos, end - pos);
         bool hit = item.empty() ? onlyStars : WildMatch(m, item, pat, true, &matchEnd) == Wild::Match;
-        if (hit) { ValueSetInt(c, r, index); return; }
+        if (hit) { k.SetInt(index); return; }
         if (end == list.size()) return;
         pos = end + sp.dlen();
     }
-}
-
-void ItemLocateWild(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemLocateWildT(c, m, a, r); });
 }
 
 // ---------------------------------------------------------------------------
@@ -242,14 +223,15 @@ void ItemLocateWild(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) 
 // of 0 or one past the last item does for removal and replacement.
 
 template <class M>
-void ItemInsertT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemInsertT(Call &k, const M &m) {
+    Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> item = Arg<Ch>(c, a[1]), list = Arg<Ch>(c, a[3]);
-    int32_t index = a[2].v.i;
+    View<Ch> item = k.Text<Ch>(1), list = k.Text<Ch>(3);
+    int32_t index = k.Int(2);
     Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[4]), d)) return;
-    if (list.empty()) { SetResult<Ch>(c, r, item); return; }
-    if (index < -1) { SetResult<Ch>(c, r, list); return; }
+    if (!ReadDelim(c, m, k.Text<Ch>(4), d)) return;
+    if (list.empty()) { k.SetText<Ch>(item); return; }
+    if (index < -1) { k.SetText<Ch>(list); return; }
     Splitter<M> sp(m, list, d);
     // Offset after the index-th delimiter: the new item goes there, followed
     // by a delimiter; without such a delimiter it is appended.
@@ -266,20 +248,16 @@ void ItemInsertT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
         out.append(d.view());
         out.append(list.substr(at));
     }
-    SetResult<Ch>(c, r, out);
-}
-
-void ItemInsert(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemInsertT(c, m, a, r); });
+    k.SetText<Ch>(out);
 }
 
 template <class M>
-void ItemRemoveT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemRemoveT(Call &k, const M &m) {
     using Ch = ChOf<M>;
     ListItem<M> it;
-    if (!FindItem(c, m, a, 1, 2, it)) return;
+    if (!FindItem(k, m, 1, 2, it)) return;
     View<Ch> list = it.list;
-    if (!it.found) { SetResult<Ch>(c, r, list); return; }
+    if (!it.found) { k.SetText<Ch>(list); return; }
     size_t start = it.start, end = it.end;
     // The item goes with the delimiter after it, or the last item with the
     // delimiter before it.
@@ -289,30 +267,22 @@ void ItemRemoveT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
     out.reserve(list.size() - (end - start));
     out.append(list.substr(0, start));
     out.append(list.substr(end));
-    SetResult<Ch>(c, r, out);
-}
-
-void ItemRemove(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemRemoveT(c, m, a, r); });
+    k.SetText<Ch>(out);
 }
 
 template <class M>
-void ItemReplaceT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ItemReplaceT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> item = Arg<Ch>(c, a[1]);
+    View<Ch> item = k.Text<Ch>(1);
     ListItem<M> it;
-    if (!FindItem(c, m, a, 2, 3, it)) return;
-    if (!it.found) { SetResult<Ch>(c, r, it.list); return; }
+    if (!FindItem(k, m, 2, 3, it)) return;
+    if (!it.found) { k.SetText<Ch>(it.list); return; }
     Str<Ch> out;
     out.reserve(it.list.size() - (it.end - it.start) + item.size());
     out.append(it.list.substr(0, it.start));
     out.append(item);
     out.append(it.list.substr(it.end));
-    SetResult<Ch>(c, r, out);
-}
-
-void ItemReplace(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemReplaceT(c, m, a, r); });
+    k.SetText<Ch>(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,12 +291,13 @@ void ItemReplace(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
 // compared as the engine's code page reads them.
 
 template <class M>
-void ItemSortT(Context *c, const M &m, VorelValue *a, VorelValue &r, bool noCase) {
+void ItemSortT(Call &k, const M &m, bool noCase) {
+    Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> list = Arg<Ch>(c, a[1]);
+    View<Ch> list = k.Text<Ch>(1);
     Delim<Ch> d;
-    if (!ReadDelim(c, m, Arg<Ch>(c, a[2]), d)) return;
-    if (list.empty()) { SetResult<Ch>(c, r, {}); return; }
+    if (!ReadDelim(c, m, k.Text<Ch>(2), d)) return;
+    if (list.empty()) { k.SetText<Ch>({}); return; }
     Splitter<M> sp(m, list, d);
     struct Piece {
         uint32_t start, len;  // in the list
@@ -365,7 +336,7 @@ void ItemSortT(Context *c, const M &m, VorelValue *a, VorelValue &r, bool noCase
     size_t total = lead * d.n;
     for (auto &it : items) total += it.len + d.n;
     if (!items.empty()) total -= d.n;
-    Ch *out = NewResult<Ch>(c, r, total);
+    Ch *out = k.NewText<Ch>(total);
     if (!out) return;
     for (size_t i = 0; i < lead; ++i, out += d.n) memcpy(out, d.u, d.n * sizeof(Ch));
     for (size_t i = 0; i < order.size(); ++i) {
@@ -376,16 +347,16 @@ void ItemSortT(Context *c, const M &m, VorelValue *a, VorelValue &r, bool noCase
     }
 }
 
-void ItemSort(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
-    bool noCase = id == kw::itemsortnc;
+void ItemSort(Call &k) {
+    bool noCase = k.id == kw::itemsortnc;
+    bool wide = k.wide;
     // A UTF-16 argument runs the UTF-16 form even where the table declares
     // ANSI arguments, so that no character is lost.
-    if (noCase && !u && ((a[1].v.kind | a[2].v.kind) & VK_WSTRING)) {
-        for (int i = 1; i <= 2; ++i)
-            if (!ToWide(c, a[i])) { if (!Failed(c)) SetError(c, kErrNotUnicode); return; }
-        u = true;
+    if (noCase && !wide && ((k.args[1].v.kind | k.args[2].v.kind) & VK_WSTRING)) {
+        if (!k.AsWide(1) || !k.AsWide(2)) return;
+        wide = true;
     }
-    InForm(c, u, [&](auto m) { ItemSortT(c, m, a, r, noCase); });
+    InForm(k.c, wide, [&](auto m) { ItemSortT(k, m, noCase); });
 }
 
 // ---------------------------------------------------------------------------
@@ -395,14 +366,14 @@ void ItemSort(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
 // when the delimiter is the tab.
 
 template <class M>
-bool ReadCsvDelim(Context *c, const M &m, int argc, int at, VorelValue *a, unsigned err, ChOf<M> *d) {
+bool ReadCsvDelim(Call &k, const M &m, int at, unsigned err, ChOf<M> *d) {
     using Ch = ChOf<M>;
-    if (argc < at) { *d = Lit<Ch>(','); return true; }
-    View<Ch> s = Arg<Ch>(c, a[at]);
+    if (!k.Has(at)) { *d = Lit<Ch>(','); return true; }
+    View<Ch> s = k.Text<Ch>(at);
     bool ok = s.size() == 1 && s[0] != Lit<Ch>(' ') && s[0] != Lit<Ch>('"') && s[0] != Lit<Ch>('\r') &&
               s[0] != Lit<Ch>('\n');
     if constexpr (sizeof(Ch) == 1) ok = ok && !(m.multi() && m.IsLead(s[0]));
-    if (!ok) { SetError(c, err); return false; }
+    if (!ok) { k.Fail(err); return false; }
     *d = s[0];
     return true;
 }
@@ -455,19 +426,15 @@ bool ScanCsv(const M &m, View<ChOf<M>> line, ChOf<M> d, size_t want, size_t *cou
 }
 
 template <class M>
-void ItemCountCsvT(Context *c, const M &m, int argc, VorelValue *a, VorelValue &r) {
+void ItemCountCsvT(Call &k, const M &m) {
     using Ch = ChOf<M>;
     Ch d;
-    if (!ReadCsvDelim(c, m, argc, 3, a, kErrCountCsvDelim, &d)) return;
-    View<Ch> line = Arg<Ch>(c, a[1]);
+    if (!ReadCsvDelim(k, m, 3, msg::CountCsvDelim, &d)) return;
+    View<Ch> line = k.Text<Ch>(1);
     if (line.empty()) return;
     size_t count, fs, fe;
-    if (!ScanCsv(m, line, d, 0, &count, &fs, &fe)) { SetError(c, kErrCountCsvLine); return; }
-    ValueSetInt(c, r, (int32_t)count);
-}
-
-void ItemCountCsv(Context *c, int, int argc, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemCountCsvT(c, m, argc, a, r); });
+    if (!ScanCsv(m, line, d, 0, &count, &fs, &fe)) { k.Fail(msg::CountCsvLine); return; }
+    k.SetInt((int32_t)count);
 }
 
 // The text of a raw field: a quoted field gives what stands between its
@@ -500,42 +467,38 @@ Str<ChOf<M>> CsvFieldText(const M &m, View<ChOf<M>> raw, ChOf<M> d, int32_t flag
 }
 
 template <class M>
-void ItemExtractCsvT(Context *c, const M &m, int argc, VorelValue *a, VorelValue &r) {
+void ItemExtractCsvT(Call &k, const M &m) {
     using Ch = ChOf<M>;
     Ch d;
-    if (!ReadCsvDelim(c, m, argc, 4, a, kErrExtractCsvDelim, &d)) return;
-    View<Ch> line = Arg<Ch>(c, a[2]);
-    int32_t index = a[1].v.i, flags = a[3].v.i;
+    if (!ReadCsvDelim(k, m, 4, msg::ExtractCsvDelim, &d)) return;
+    View<Ch> line = k.Text<Ch>(2);
+    int32_t index = k.Int(1), flags = k.Int(3);
     size_t count, fs, fe;
     if (index == -1) {
-        if (line.empty()) { SetResult<Ch>(c, r, {}); return; }
-        if (!ScanCsv(m, line, d, 0, &count, &fs, &fe)) { SetError(c, kErrExtractCsvLine); return; }
+        if (line.empty()) { k.SetText<Ch>({}); return; }
+        if (!ScanCsv(m, line, d, 0, &count, &fs, &fe)) { k.Fail(msg::ExtractCsvLine); return; }
         index = (int32_t)count;
     }
-    if (index < 1 || line.empty()) { SetResult<Ch>(c, r, {}); return; }
-    if (!ScanCsv(m, line, d, (size_t)index, &count, &fs, &fe)) { SetError(c, kErrExtractCsvLine); return; }
-    if (count < (size_t)index) { SetResult<Ch>(c, r, {}); return; }
-    SetResult<Ch>(c, r, CsvFieldText(m, line.substr(fs, fe - fs), d, flags));
-}
-
-void ItemExtractCsv(Context *c, int, int argc, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ItemExtractCsvT(c, m, argc, a, r); });
+    if (index < 1 || line.empty()) { k.SetText<Ch>({}); return; }
+    if (!ScanCsv(m, line, d, (size_t)index, &count, &fs, &fe)) { k.Fail(msg::ExtractCsvLine); return; }
+    if (count < (size_t)index) { k.SetText<Ch>({}); return; }
+    k.SetText<Ch>(CsvFieldText(m, line.substr(fs, fe - fs), d, flags));
 }
 
 }  // namespace
 
 const FamilyRow kItemFunctions[] = {
-    {kw::itemcount, Legacy<ItemCount>, kLendsArguments},
-    {kw::itemcountcsv, Legacy<ItemCountCsv>, kLendsArguments},
-    {kw::itemextract, Legacy<ItemExtract>, kLendsArguments},
-    {kw::itemextractcsv, Legacy<ItemExtractCsv>, kLendsArguments},
-    {kw::iteminsert, Legacy<ItemInsert>, kLendsArguments, msg::AllocLockFailed},
-    {kw::itemlocate, Legacy<ItemLocate>, kLendsArguments},
-    {kw::itemlocatewild, Legacy<ItemLocateWild>, kLendsArguments},
-    {kw::itemremove, Legacy<ItemRemove>, kLendsArguments, msg::AllocLockFailed},
-    {kw::itemreplace, Legacy<ItemReplace>, kLendsArguments, msg::AllocLockFailed},
-    {kw::itemsort, Legacy<ItemSort>, kLendsArguments},
-    {kw::itemsortnc, Legacy<ItemSort>, kLendsArguments},
+    {kw::itemcount, VOREL_BY_FORM(ItemCountT), kLendsArguments},
+    {kw::itemcountcsv, VOREL_BY_FORM(ItemCountCsvT), kLendsArguments},
+    {kw::itemextract, VOREL_BY_FORM(ItemExtractT), kLendsArguments},
+    {kw::itemextractcsv, VOREL_BY_FORM(ItemExtractCsvT), kLendsArguments},
+    {kw::iteminsert, VOREL_BY_FORM(ItemInsertT), kLendsArguments, msg::AllocLockFailed},
+    {kw::itemlocate, VOREL_BY_FORM(ItemLocateT), kLendsArguments},
+    {kw::itemlocatewild, VOREL_BY_FORM(ItemLocateWildT), kLendsArguments},
+    {kw::itemremove, VOREL_BY_FORM(ItemRemoveT), kLendsArguments, msg::AllocLockFailed},
+    {kw::itemreplace, VOREL_BY_FORM(ItemReplaceT), kLendsArguments, msg::AllocLockFailed},
+    {kw::itemsort, ItemSort, kLendsArguments},
+    {kw::itemsortnc, ItemSort, kLendsArguments},
 };
 
 VOREL_FAMILY(items, FamilyDef("items").Rows(kItemFunctions));

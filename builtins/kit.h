@@ -34,22 +34,8 @@
 namespace vorel {
 
 // ---------------------------------------------------------------------------
-// Failing. A built-in sets an error only through these.
-
-// Sets `code`, replacing an error already set.
-inline void Fail(Context *c, unsigned code) { SetError(c, code); }
-// Sets `code` unless an error is already set (a conversion or a call that
-// failed first keeps its own, more precise code).
-inline void FailOnce(Context *c, unsigned code) {
-    if (!c->error) SetError(c, code);
-}
-// Argument `n` could not be used: `code` (unless an error is set) with the
-// line "Argument number n could not be converted" under the message.
-inline void ArgFail(Context *c, int n, unsigned code) {
-    if (c->error) return;
-    SetError(c, code);
-    AddExtraInfoId(c, msg::InfoArgumentNotConverted, n);
-}
+// Failing: a built-in sets an error only through Fail, FailOnce and ArgFail
+// (errors.h), or the same members of its call record.
 
 // Whether the current token is keyword `id` (an operator, a delimiter).
 inline bool TokenIs(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
@@ -142,9 +128,11 @@ public:
     OwnArguments(const OwnArguments &) = delete;
     OwnArguments &operator=(const OwnArguments &) = delete;
 
-    // Reads the list; a missing expression, or anything but "," or ")"
-    // after one, is `syntaxError`. `emptyOk`: "()" is a list of none.
-    bool Read(unsigned syntaxError, bool emptyOk);
+    // Reads the list; anything but "," or ")" after an expression, and a
+    // ")" after a comma, is `syntaxError`. `emptyOk`: "()" is a list of
+    // none. `emptyItemOk`: a comma where an expression should start is left
+    // to the expression evaluator to report, else it is `syntaxError` too.
+    bool Read(unsigned syntaxError, bool emptyOk, bool emptyItemOk = false);
     size_t size() const { return items_.size(); }
     VorelValue &operator[](size_t i) { return items_[i]; }
     std::vector<VorelValue> &items() { return items_; }
@@ -260,14 +248,6 @@ template <void (*N)(Call &, const text::Narrow &), void (*W)(Call &, const text:
 void ByForm(Call &k) {
     if (k.wide) W(k, text::WideModel());
     else N(k, text::NarrowModel(k.c));
-}
-
-// Transitional, until the text families read their arguments through the
-// call record: a function written with the engine's six parameters.
-using LegacyFn = void (*)(Context *, int, int, VorelValue *, VorelValue &, bool);
-template <LegacyFn F>
-void Legacy(Call &k) {
-    F(k.c, k.id, k.argc, k.args, k.result, k.wide);
 }
 
 }  // namespace vorel

@@ -25,22 +25,6 @@ namespace {
 using namespace text;
 
 // Error numbers of this family (texts in the string table).
-constexpr unsigned kErrStrFixLength = 1571;       // "StrFix: Invalid 'length'"
-constexpr unsigned kErrStrCleanMatchCase = 1616;  // "StrClean: Invalid 'match-case' flag"
-constexpr unsigned kErrStrCleanMode = 1617;       // "StrClean: Invalid 'mode'"
-constexpr unsigned kErrStrCntStart = 1734;        // "StrCnt: Invalid 'start-pos'"
-constexpr unsigned kErrStrCntEnd = 1735;          // "StrCnt: Invalid 'end-pos'"
-constexpr unsigned kErrGetCodePage = 1763;        // "MyChrGetCodePage: Error getting code page"
-constexpr unsigned kErrInvalidRequest = 1809;     // "Invalid request number"
-constexpr unsigned kErrInvalidHex = 1819;         // "Invalid hex string"
-constexpr unsigned kErrInvalidFlags = 1822;       // "Invalid flag(s)"
-constexpr unsigned kErrInvalidValue = 1824;       // "Invalid value"
-constexpr unsigned kErrFunctionFailed = 1825;     // "Function failed"
-constexpr unsigned kErrInvalidStart = 1826;       // "Invalid 'start'"
-constexpr unsigned kErrInvalidLength = 1827;      // "Invalid 'length'"
-constexpr unsigned kErrStrCatSyntax = 2058;       // "StrCat: Function syntax error"
-constexpr unsigned kErrNotString = 3056;          // "Variable could not be converted to string"
-constexpr unsigned kErrNotUnicode = 3820;         // "Variable could not be converted to Unicode"
 
 template <class M>
 using ChOf = typename M::Ch;
@@ -68,45 +52,42 @@ void AppendCycled(const M &m, Str<ChOf<M>> &out, View<ChOf<M>> pat, size_t count
 // ---------------------------------------------------------------------------
 // Lengths.
 
-void StrLen(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) {
+void StrLen(Call &k) {
+    InForm(k.c, k.wide, [&](auto m) {
         using Ch = ChOf<decltype(m)>;
-        ValueSetInt(c, r, (int32_t)CountChars(m, Arg<Ch>(c, a[1])));
+        k.SetInt((int32_t)CountChars(m, k.Text<Ch>(1)));
     });
 }
 
-void StrByteCount(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    int request = a[2].v.i;
-    if (request < -1 || request > 1) { SetError(c, kErrInvalidRequest); return; }
-    if (!u) {
-        if (request != 1) { ValueSetInt(c, r, (int32_t)Arg<char>(c, a[1]).size()); return; }
-        if (!ToWide(c, a[1])) { if (!Failed(c)) SetError(c, kErrNotUnicode); return; }
-        ValueSetInt(c, r, (int32_t)(2 * Arg<wchar_t>(c, a[1]).size()));
+void StrByteCount(Call &k) {
+    Context *c = k.c;
+    int request = k.Int(2);
+    if (request < -1 || request > 1) { k.Fail(msg::InvalidRequest); return; }
+    if (!k.wide) {
+        if (request != 1) { k.SetInt((int32_t)k.Text<char>(1).size()); return; }
+        if (!ToWide(c, k.args[1])) { k.FailOnce(msg::NotConvertibleToUnicode); return; }
+        k.SetInt((int32_t)(2 * k.Text<wchar_t>(1).size()));
         return;
     }
-    if (request != 0) { ValueSetInt(c, r, (int32_t)(2 * Arg<wchar_t>(c, a[1]).size())); return; }
-    if (!ToAnsi(c, a[1])) { if (!Failed(c)) SetError(c, kErrNotString); return; }
-    ValueSetInt(c, r, (int32_t)Arg<char>(c, a[1]).size());
+    if (request != 0) { k.SetInt((int32_t)(2 * k.Text<wchar_t>(1).size())); return; }
+    if (!ToAnsi(c, k.args[1])) { k.FailOnce(msg::NotConvertibleToString); return; }
+    k.SetInt((int32_t)k.Text<char>(1).size());
 }
 
 // ---------------------------------------------------------------------------
 // Extraction and search.
 
 template <class M>
-void StrSubT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrSubT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]);
+    View<Ch> s = k.Text<Ch>(1);
     CharMap<M> map(m, s);
-    int64_t n = (int64_t)map.count(), start = a[2].v.i, len = a[3].v.i;
+    int64_t n = (int64_t)map.count(), start = k.Int(2), len = k.Int(3);
     if (len == -1) len = n - start + 1;
     if (len > n - start + 1) len = n - start + 1;
-    if (len <= 0 || start < 1 || start > n) { SetResult<Ch>(c, r, {}); return; }
+    if (len <= 0 || start < 1 || start > n) { k.SetText<Ch>({}); return; }
     size_t from = map.at((size_t)start - 1), to = map.at((size_t)(start - 1 + len));
-    SetResult<Ch>(c, r, s.substr(from, to - from));
-}
-
-void StrSub(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrSubT(c, m, a, r); });
+    k.SetText<Ch>(s.substr(from, to - from));
 }
 
 // 1-based position of `sub` in `s` by the scan rules of StrIndex, or 0.
@@ -139,25 +120,25 @@ int32_t IndexOf(const M &m, View<ChOf<M>> s, View<ChOf<M>> sub, int32_t start, b
     return last == kNone ? 0 : (int32_t)(map.index(last) + 1);
 }
 
-void StrIndex(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) {
+void StrIndex(Call &k) {
+    InForm(k.c, k.wide, [&](auto m) {
         using Ch = ChOf<decltype(m)>;
-        ValueSetInt(c, r, IndexOf(m, Arg<Ch>(c, a[1]), Arg<Ch>(c, a[2]), a[3].v.i, a[4].v.i != 0,
-                                  id == kw::strindexnc));
+        k.SetInt(IndexOf(m, k.Text<Ch>(1), k.Text<Ch>(2), k.Int(3), k.Int(4) != 0,
+                                  k.id == kw::strindexnc));
     });
 }
 
 template <class M>
-void StrScanT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrScanT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]), delims = Arg<Ch>(c, a[2]);
-    int64_t start = a[3].v.i;
-    bool backward = a[4].v.i != 0;
+    View<Ch> s = k.Text<Ch>(1), delims = k.Text<Ch>(2);
+    int64_t start = k.Int(3);
+    bool backward = k.Int(4) != 0;
     if (s.empty()) return;
     int64_t n = (int64_t)CountChars(m, s);
     if (start == 0) start = backward ? n : 1;
     if (start < 1 || start > n) return;
-    if (delims.empty()) { ValueSetInt(c, r, (int32_t)start); return; }
+    if (delims.empty()) { k.SetInt((int32_t)start); return; }
     CharSet set(m, delims, false);
     const Ch *p = s.data(), *e = p + s.size();
     int64_t found = 0;
@@ -172,27 +153,23 @@ void StrScanT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
         }
         p += l;
     }
-    ValueSetInt(c, r, (int32_t)found);
-}
-
-void StrScan(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrScanT(c, m, a, r); });
+    k.SetInt((int32_t)found);
 }
 
 // Positions of StrCnt count units, not characters.
 template <class M>
-void StrCntT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrCntT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]), sub = Arg<Ch>(c, a[2]);
+    View<Ch> s = k.Text<Ch>(1), sub = k.Text<Ch>(2);
     if (s.empty() || sub.empty()) return;
-    int64_t n = (int64_t)s.size(), sp = a[3].v.i, ep = a[4].v.i;
-    bool exact = (a[5].v.i & 1) != 0;
+    int64_t n = (int64_t)s.size(), sp = k.Int(3), ep = k.Int(4);
+    bool exact = (k.Int(5) & 1) != 0;
     if (sp == 0) sp = 1;
     else if (sp == -1) sp = n;
     if (ep == 0) ep = 1;
     else if (ep == -1) ep = n;
-    if (sp < 1 || sp > n) { SetError(c, kErrStrCntStart); return; }
-    if (ep < 1 || ep > n) { SetError(c, kErrStrCntEnd); return; }
+    if (sp < 1 || sp > n) { k.Fail(msg::StrCntStart); return; }
+    if (ep < 1 || ep > n) { k.Fail(msg::StrCntEnd); return; }
     if (ep < sp) std::swap(sp, ep);
     Str<Ch> fs, fsub;
     View<Ch> hay = s, needle = sub;
@@ -208,21 +185,17 @@ void StrCntT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
     for (size_t at = finder.Next(hay, (size_t)sp - 1, hay.size(), bounds); at != kNone && (int64_t)at < ep;
          at = finder.Next(hay, at + needle.size(), hay.size(), bounds))
         ++count;
-    ValueSetInt(c, r, count);
-}
-
-void StrCnt(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrCntT(c, m, a, r); });
+    k.SetInt(count);
 }
 
 // ---------------------------------------------------------------------------
 // Replacement and cleaning.
 
 template <class M>
-void StrReplaceT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrReplaceT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]), old = Arg<Ch>(c, a[2]), rep = Arg<Ch>(c, a[3]);
-    if (s.empty() || old.empty()) { SetResult<Ch>(c, r, s); return; }
+    View<Ch> s = k.Text<Ch>(1), old = k.Text<Ch>(2), rep = k.Text<Ch>(3);
+    if (s.empty() || old.empty()) { k.SetText<Ch>(s); return; }
     Finder<Ch> finder(old);
     Bounds<M> bounds(m, s);
     Str<Ch> out;
@@ -234,22 +207,18 @@ void StrReplaceT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
         out.append(rep);
         done = at + old.size();
     }
-    if (done == 0) { SetResult<Ch>(c, r, s); return; }
+    if (done == 0) { k.SetText<Ch>(s); return; }
     out.append(s.data() + done, s.size() - done);
-    SetResult<Ch>(c, r, out);
-}
-
-void StrReplace(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrReplaceT(c, m, a, r); });
+    k.SetText<Ch>(out);
 }
 
 template <class M>
-void StrCleanT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrCleanT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]), chars = Arg<Ch>(c, a[2]), rep = Arg<Ch>(c, a[3]);
-    int32_t matchCase = a[4].v.i, mode = a[5].v.i;
-    if (matchCase != 0 && matchCase != 1) { SetError(c, kErrStrCleanMatchCase); return; }
-    if (mode != 1 && mode != 2) { SetError(c, kErrStrCleanMode); return; }
+    View<Ch> s = k.Text<Ch>(1), chars = k.Text<Ch>(2), rep = k.Text<Ch>(3);
+    int32_t matchCase = k.Int(4), mode = k.Int(5);
+    if (matchCase != 0 && matchCase != 1) { k.Fail(msg::StrCleanMatchCase); return; }
+    if (mode != 1 && mode != 2) { k.Fail(msg::StrCleanMode); return; }
     CharSet set(m, chars, matchCase == 0);
     Str<Ch> out;
     out.reserve(s.size());
@@ -261,38 +230,30 @@ void StrCleanT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
         else out.append(p, l);
         p += l;
     }
-    SetResult<Ch>(c, r, out);
-}
-
-void StrClean(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrCleanT(c, m, a, r); });
+    k.SetText<Ch>(out);
 }
 
 // ---------------------------------------------------------------------------
 // Filling and fixing to a length.
 
 template <class M>
-void StrFillT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrFillT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]);
-    int32_t len = a[2].v.i;
-    if (len < 0) { SetError(c, kErrInvalidLength); return; }
+    View<Ch> s = k.Text<Ch>(1);
+    int32_t len = k.Int(2);
+    if (len < 0) { k.Fail(msg::InvalidLength); return; }
     static const Ch space[] = {Lit<Ch>(' '), 0};
     if (s.empty()) s = View<Ch>(space, 1);
     // Whole copies of s and then a part of it cut at a character.
     CharMap<M> map(m, s);
     size_t chars = map.count(), copies = (size_t)len / chars, rest = (size_t)len % chars;
     uint64_t units = (uint64_t)copies * s.size() + map.at(rest);
-    if (units > 0x7FFFFFF0u) { SetError(c, kErrOutOfStrings); return; }
-    Ch *out = NewResult<Ch>(c, r, (size_t)units);
+    if (units > 0x7FFFFFF0u) { k.Fail(msg::OutOfStringMemory); return; }
+    Ch *out = k.NewText<Ch>((size_t)units);
     if (!out) return;
     Ch *p = out;
     for (size_t i = 0; i < copies; ++i, p += s.size()) memcpy(p, s.data(), s.size() * sizeof(Ch));
     memcpy(p, s.data(), map.at(rest) * sizeof(Ch));
-}
-
-void StrFill(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrFillT(c, m, a, r); });
 }
 
 enum class FixKind { Chars, Bytes, Left, BytesLeft };
@@ -320,12 +281,13 @@ void AppendUnitsCycled(const M &m, Str<ChOf<M>> &out, View<ChOf<M>> pad, size_t 
 }
 
 template <class M>
-void StrFixT(Context *c, const M &m, VorelValue *a, VorelValue &r, FixKind kind) {
+void StrFixT(Call &k, const M &m) {
+    FixKind kind = FixKindOf(k.id);
     using Ch = ChOf<M>;
-    View<Ch> base = Arg<Ch>(c, a[1]), pad = Arg<Ch>(c, a[2]);
-    int64_t len = a[3].v.i;
-    if (len < 0) { SetError(c, kErrStrFixLength); return; }
-    if (len > 0x3FFFFFF0) { SetError(c, kErrOutOfStrings); return; }
+    View<Ch> base = k.Text<Ch>(1), pad = k.Text<Ch>(2);
+    int64_t len = k.Int(3);
+    if (len < 0) { k.Fail(msg::StrFixLength); return; }
+    if (len > 0x3FFFFFF0) { k.Fail(msg::OutOfStringMemory); return; }
     static const Ch space[] = {Lit<Ch>(' '), 0};
     if (pad.empty()) pad = View<Ch>(space, 1);
     // In UTF-16 a byte length stands for half as many code units.
@@ -339,7 +301,7 @@ void StrFixT(Context *c, const M &m, VorelValue *a, VorelValue &r, FixKind kind)
     switch (kind) {
     case FixKind::Chars: {
         CharMap<M> map(m, base);
-        if ((int64_t)map.count() >= len) { SetResult<Ch>(c, r, base.substr(0, map.at((size_t)len))); return; }
+        if ((int64_t)map.count() >= len) { k.SetText<Ch>(base.substr(0, map.at((size_t)len))); return; }
         out.assign(base);
         AppendCycled(m, out, pad, (size_t)len - map.count());
         break;
@@ -347,7 +309,7 @@ void StrFixT(Context *c, const M &m, VorelValue *a, VorelValue &r, FixKind kind)
     case FixKind::Left: {
         CharMap<M> map(m, base);
         size_t n = map.count();
-        if ((int64_t)n > len) { SetResult<Ch>(c, r, base.substr(map.at(n - (size_t)len))); return; }
+        if ((int64_t)n > len) { k.SetText<Ch>(base.substr(map.at(n - (size_t)len))); return; }
         AppendCycled(m, out, pad, (size_t)len - n);
         out.append(base);
         break;
@@ -380,29 +342,25 @@ void StrFixT(Context *c, const M &m, VorelValue *a, VorelValue &r, FixKind kind)
         break;
     }
     }
-    SetResult<Ch>(c, r, out);
-}
-
-void StrFix(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrFixT(c, m, a, r, FixKindOf(id)); });
+    k.SetText<Ch>(out);
 }
 
 // StrInsert and StrOverlay exist in UTF-16 only (the engine always runs in
 // Unicode mode here).
-void StrInsert(Context *c, int id, int argc, VorelValue *a, VorelValue &r, bool) {
-    View<wchar_t> base = Arg<wchar_t>(c, a[1]), add = Arg<wchar_t>(c, a[2]);
-    View<wchar_t> fill = argc >= 3 ? Arg<wchar_t>(c, a[3]) : View<wchar_t>();
+void StrInsert(Call &k) {
+    View<wchar_t> base = k.Text<wchar_t>(1), add = k.Text<wchar_t>(2);
+    View<wchar_t> fill = k.argc >= 3 ? k.Text<wchar_t>(3) : View<wchar_t>();
     if (fill.empty()) fill = L" ";
-    int64_t start = argc >= 4 ? a[4].v.i : 1;
-    int64_t len = argc >= 5 ? a[5].v.i : (int64_t)add.size();
+    int64_t start = k.argc >= 4 ? k.Int(4) : 1;
+    int64_t len = k.argc >= 5 ? k.Int(5) : (int64_t)add.size();
     int64_t nb = (int64_t)base.size();
     if (start == -1) start = nb + 1;
-    else if (start < 1) { SetError(c, kErrInvalidStart); return; }
-    if (len < 0) { SetError(c, kErrInvalidLength); return; }
-    bool overlay = id == kw::stroverlay;
+    else if (start < 1) { k.Fail(msg::InvalidStart); return; }
+    if (len < 0) { k.Fail(msg::InvalidLength); return; }
+    bool overlay = k.id == kw::stroverlay;
     int64_t head = start - 1;
     int64_t tailFrom = std::min(overlay ? head + len : head, nb);
-    if (head + len + (nb - tailFrom) > 0x3FFFFFF0) { SetError(c, kErrOutOfStrings); return; }
+    if (head + len + (nb - tailFrom) > 0x3FFFFFF0) { k.Fail(msg::OutOfStringMemory); return; }
     Wide m = WideModel();
     Str<wchar_t> out;
     out.reserve((size_t)(head + len + (nb - tailFrom)));
@@ -411,32 +369,29 @@ void StrInsert(Context *c, int id, int argc, VorelValue *a, VorelValue &r, bool)
     out.append(add.substr(0, (size_t)std::min<int64_t>(len, (int64_t)add.size())));
     if (len > (int64_t)add.size()) AppendCycled(m, out, fill, (size_t)(len - (int64_t)add.size()));
     out.append(base.substr((size_t)tailFrom));
-    SetResult<wchar_t>(c, r, out);
+    k.SetText<wchar_t>(out);
 }
 
 // ---------------------------------------------------------------------------
 // Trimming, case and comparison.
 
 template <class M>
-void StrTrimT(Context *c, const M &, VorelValue *a, VorelValue &r) {
+void StrTrimT(Call &k, const M &) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]);
+    View<Ch> s = k.Text<Ch>(1);
     size_t b = 0, e = s.size();
     // Blanks are single bytes that never occur inside a double-byte character.
     while (b < e && IsBlank((uint16_t)s[b])) ++b;
     while (e > b && IsBlank((uint16_t)s[e - 1])) --e;
-    SetResult<Ch>(c, r, s.substr(b, e - b));
+    k.SetText<Ch>(s.substr(b, e - b));
 }
 
-void StrTrim(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrTrimT(c, m, a, r); });
-}
-
-void StrCase(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
-    bool upper = id == kw::strupper;
-    if (u) {
-        View<wchar_t> s = Arg<wchar_t>(c, a[1]);
-        wchar_t *out = NewResult<wchar_t>(c, r, s.size());
+void StrCase(Call &k) {
+    Context *c = k.c;
+    bool upper = k.id == kw::strupper;
+    if (k.wide) {
+        View<wchar_t> s = k.Text<wchar_t>(1);
+        wchar_t *out = k.NewText<wchar_t>(s.size());
         if (!out || s.empty()) return;
         memcpy(out, s.data(), s.size() * sizeof(wchar_t));
         if (upper) CharUpperBuffW(out, (DWORD)s.size());
@@ -444,8 +399,8 @@ void StrCase(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
         return;
     }
     Narrow m = NarrowModel(c);
-    View<char> s = Arg<char>(c, a[1]);
-    char *out = NewResult<char>(c, r, s.size());
+    View<char> s = k.Text<char>(1);
+    char *out = k.NewText<char>(s.size());
     if (!out) return;
     const char *b = s.data(), *e = b + s.size();
     for (const char *p = b; p < e;) {
@@ -456,101 +411,96 @@ void StrCase(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
     }
 }
 
-void StrCmp(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
-    bool fold = id == kw::stricmp;
-    int k;
-    if (u) {
-        const wchar_t *x = HeapWStr(c, a[1].v.wstr), *y = HeapWStr(c, a[2].v.wstr);
-        k = fold ? lstrcmpiW(x, y) : lstrcmpW(x, y);
+void StrCmp(Call &k) {
+    Context *c = k.c;
+    bool fold = k.id == kw::stricmp;
+    int cmp;
+    if (k.wide) {
+        const wchar_t *x = k.WChars(1), *y = k.WChars(2);
+        cmp = fold ? lstrcmpiW(x, y) : lstrcmpW(x, y);
     } else {
         // ANSI text is compared as the engine's code page reads it.
-        std::wstring x = ToWideText(c->codePage, Arg<char>(c, a[1]));
-        std::wstring y = ToWideText(c->codePage, Arg<char>(c, a[2]));
-        k = fold ? lstrcmpiW(x.c_str(), y.c_str()) : lstrcmpW(x.c_str(), y.c_str());
+        std::wstring x = ToWideText(c->codePage, k.Text<char>(1));
+        std::wstring y = ToWideText(c->codePage, k.Text<char>(2));
+        cmp = fold ? lstrcmpiW(x.c_str(), y.c_str()) : lstrcmpW(x.c_str(), y.c_str());
     }
-    ValueSetInt(c, r, k < 0 ? -1 : k > 0 ? 1 : 0);
+    k.SetInt(cmp < 0 ? -1 : cmp > 0 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
 // Wildcards.
 
 template <class M>
-void StrIndexWildT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void StrIndexWildT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]), pat = Arg<Ch>(c, a[2]);
-    int64_t start = a[3].v.i;
+    View<Ch> s = k.Text<Ch>(1), pat = k.Text<Ch>(2);
+    int64_t start = k.Int(3);
     if (s.empty()) return;
     if (start == 0) start = 1;
     CharMap<M> map(m, s);
     int64_t n = (int64_t)map.count();
     if (start < 1 || start > n) return;
-    if (pat.empty()) { ValueSetInt(c, r, (int32_t)start); return; }
+    if (pat.empty()) { k.SetInt((int32_t)start); return; }
     // Every pattern character but "*" takes one character of the string.
-    int64_t k = 0;
+    int64_t fixed = 0;
     for (const Ch *p = pat.data(), *e = p + pat.size(); p < e; p += m.Len(p, e))
-        if (*p != Lit<Ch>('*')) ++k;
-    for (int64_t pos = start; pos <= n - k + 1; ++pos) {
+        if (*p != Lit<Ch>('*')) ++fixed;
+    for (int64_t pos = start; pos <= n - fixed + 1; ++pos) {
         size_t end;
         Wild w = WildMatch(m, s.substr(map.at((size_t)pos - 1)), pat, false, &end);
-        if (w == Wild::Match) { ValueSetInt(c, r, (int32_t)pos); return; }
+        if (w == Wild::Match) { k.SetInt((int32_t)pos); return; }
         if (w == Wild::NoMatchFurther) return;
     }
 }
 
-void StrIndexWild(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrIndexWildT(c, m, a, r); });
-}
-
 // StrLenWild (characters matched) and StrSubWild (the matched text).
 template <class M>
-void StrWildAtT(Context *c, const M &m, VorelValue *a, VorelValue &r, bool text) {
+void StrWildAtT(Call &k, const M &m) {
+    bool text = k.id == kw::strsubwild;
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]), pat = Arg<Ch>(c, a[2]);
-    int64_t start = a[3].v.i;
-    if (text) SetResult<Ch>(c, r, {});
+    View<Ch> s = k.Text<Ch>(1), pat = k.Text<Ch>(2);
+    int64_t start = k.Int(3);
+    if (text) k.SetText<Ch>({});
     if (s.empty() || pat.empty()) return;
     CharMap<M> map(m, s);
     if (start < 0 || start > (int64_t)map.count()) return;
     if (start == 0) start = 1;
     size_t from = map.at((size_t)start - 1), end;
     if (WildMatch(m, s.substr(from), pat, false, &end) != Wild::Match) return;
-    if (text) SetResult<Ch>(c, r, s.substr(from, end));
-    else ValueSetInt(c, r, (int32_t)(map.index(from + end) - map.index(from)));
-}
-
-void StrLenWild(Context *c, int id, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { StrWildAtT(c, m, a, r, id == kw::strsubwild); });
+    if (text) k.SetText<Ch>(s.substr(from, end));
+    else k.SetInt((int32_t)(map.index(from + end) - map.index(from)));
 }
 
 // ---------------------------------------------------------------------------
 // Character classes.
 
-void StrTypeInfo(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    int32_t request = a[2].v.i;
+void StrTypeInfo(Call &k) {
+    Context *c = k.c;
+    int32_t request = k.Int(2);
     if (request == -1) {
-        if (!ToInt(c, a[1], true)) {
-            if (!Failed(c)) SetError(c, kErrInvalidValue);
+        if (!ToInt(c, k.args[1], true)) {
+            k.FailOnce(msg::InvalidValue);
             return;
         }
         static const char *const names[] = {"Upper", "Lower", "Digit", "Space", "Punct",
                                             "Cntrl", "Blank", "HexDg", "Alpha"};
         std::wstring out;
         for (int bit = 0; bit < 9; ++bit) {
-            if (!(a[1].v.i & (1 << bit))) continue;
+            if (!(k.Int(1) & (1 << bit))) continue;
             if (!out.empty()) out += L' ';
             for (const char *p = names[bit]; *p; ++p) out += (wchar_t)*p;
         }
-        SetResult<wchar_t>(c, r, out);
+        k.SetText<wchar_t>(out);
         return;
     }
-    if (request != 0 && request != 1) { SetError(c, kErrInvalidFlags); return; }
-    if (!ToWide(c, a[1])) { if (!Failed(c)) SetError(c, kErrNotUnicode); return; }
-    View<wchar_t> s = Arg<wchar_t>(c, a[1]);
+    if (request != 0 && request != 1) { k.Fail(msg::InvalidFlags); return; }
+    if (!ToWide(c, k.args[1])) { k.FailOnce(msg::NotConvertibleToUnicode); return; }
+    View<wchar_t> s = k.Text<wchar_t>(1);
     WORD acc = 0;
     if (!s.empty()) {
         std::vector<WORD> types(s.size());
         if (!GetStringTypeExW(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, s.data(), (int)s.size(), types.data())) {
-            SetError(c, kErrFunctionFailed);
+            k.Fail(msg::FunctionFailed);
             AddExtraInfo(c, "GetStringTypeExW");
             return;
         }
@@ -559,28 +509,30 @@ void StrTypeInfo(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
     }
     wchar_t buf[16];
     swprintf(buf, 16, L"%u", (unsigned)acc);
-    SetResult<wchar_t>(c, r, View<wchar_t>(buf));
+    k.SetText<wchar_t>(View<wchar_t>(buf));
 }
 
 // ---------------------------------------------------------------------------
 // Character codes and hex text.
 
-void Char2Num(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
+void Char2Num(Call &k) {
+    Context *c = k.c;
     Narrow m = NarrowModel(c);
-    View<char> s = Arg<char>(c, a[1]);
+    View<char> s = k.Text<char>(1);
     if (s.empty()) return;
-    ValueSetInt(c, r, (int32_t)m.Code(s.data(), m.Len(s.data(), s.data() + s.size())));
+    k.SetInt((int32_t)m.Code(s.data(), m.Len(s.data(), s.data() + s.size())));
 }
 
-void Num2Char(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
+void Num2Char(Call &k) {
+    Context *c = k.c;
     Narrow m = NarrowModel(c);
-    int32_t n = a[1].v.i;
+    int32_t n = k.Int(1);
     char low = (char)(n % 256), high = (char)((n / 256) % 256);
     char buf[2] = {high, low};
     // A byte 0 ends the text; a lead byte is never left without its trail.
-    if (!low) SetResult<char>(c, r, {});
-    else if (m.multi() && m.IsLead(high)) SetResult<char>(c, r, View<char>(buf, 2));
-    else SetResult<char>(c, r, View<char>(buf + 1, 1));
+    if (!low) k.SetText<char>({});
+    else if (m.multi() && m.IsLead(high)) k.SetText<char>(View<char>(buf, 2));
+    else k.SetText<char>(View<char>(buf + 1, 1));
 }
 
 int HexDigit(uint32_t ch) {
@@ -601,9 +553,9 @@ int32_t HexValue(const char *p, int width) {
     return v;
 }
 
-void ChrStringToHex(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    View<char> s = Arg<char>(c, a[1]);
-    char *out = NewResult<char>(c, r, s.size() * 2);
+void ChrStringToHex(Call &k) {
+    View<char> s = k.Text<char>(1);
+    char *out = k.NewText<char>(s.size() * 2);
     if (!out) return;
     static const char digits[] = "0123456789ABCDEF";
     for (size_t i = 0; i < s.size(); ++i) {
@@ -612,22 +564,22 @@ void ChrStringToHex(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
     }
 }
 
-void ChrHexToString(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    View<char> s = Arg<char>(c, a[1]);
-    if (s.size() % 2) { SetError(c, kErrInvalidHex); return; }
+void ChrHexToString(Call &k) {
+    View<char> s = k.Text<char>(1);
+    if (s.size() % 2) { k.Fail(msg::InvalidHex); return; }
     std::string out(s.size() / 2, '\0');
     for (size_t i = 0; i < out.size(); ++i) {
         int32_t v = HexValue(s.data() + 2 * i, 2);
-        if (v < 0) { SetError(c, kErrInvalidHex); return; }
+        if (v < 0) { k.Fail(msg::InvalidHex); return; }
         out[i] = (char)v;
     }
-    SetResult<char>(c, r, out);
+    k.SetText<char>(out);
 }
 
-void ChrUnicodeToHex(Context *c, int, int argc, VorelValue *a, VorelValue &r, bool) {
-    View<wchar_t> s = Arg<wchar_t>(c, a[1]);
-    bool highFirst = argc >= 2 && a[2].v.i != 0;
-    char *out = NewResult<char>(c, r, s.size() * 4);
+void ChrUnicodeToHex(Call &k) {
+    View<wchar_t> s = k.Text<wchar_t>(1);
+    bool highFirst = k.argc >= 2 && k.Int(2) != 0;
+    char *out = k.NewText<char>(s.size() * 4);
     if (!out) return;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned u = (uint16_t)s[i];
@@ -638,50 +590,53 @@ void ChrUnicodeToHex(Context *c, int, int argc, VorelValue *a, VorelValue &r, bo
     }
 }
 
-void ChrHexToUnicode(Context *c, int, int argc, VorelValue *a, VorelValue &r, bool) {
-    View<char> s = Arg<char>(c, a[1]);
-    bool highFirst = argc >= 2 && a[2].v.i != 0;
-    if (s.size() % 4) { SetError(c, kErrInvalidHex); return; }
+void ChrHexToUnicode(Call &k) {
+    View<char> s = k.Text<char>(1);
+    bool highFirst = k.argc >= 2 && k.Int(2) != 0;
+    if (s.size() % 4) { k.Fail(msg::InvalidHex); return; }
     std::wstring out(s.size() / 4, L'\0');
     for (size_t i = 0; i < out.size(); ++i) {
         int32_t v = HexValue(s.data() + 4 * i, 4);
-        if (v < 0) { SetError(c, kErrInvalidHex); return; }
+        if (v < 0) { k.Fail(msg::InvalidHex); return; }
         if (!highFirst) v = (v >> 8) | ((v & 0xFF) << 8);
         out[i] = (wchar_t)v;
     }
-    SetResult<wchar_t>(c, r, out);
+    k.SetText<wchar_t>(out);
 }
 
-void ChrStringToUnicode(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    SetResult<wchar_t>(c, r, Arg<wchar_t>(c, a[1]));
+void ChrStringToUnicode(Call &k) {
+    k.SetText<wchar_t>(k.Text<wchar_t>(1));
 }
 
-void ChrUnicodeToString(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    SetResult<char>(c, r, ToNarrowText(c->codePage, Arg<wchar_t>(c, a[1])));
+void ChrUnicodeToString(Call &k) {
+    Context *c = k.c;
+    k.SetText<char>(ToNarrowText(c->codePage, k.Text<wchar_t>(1)));
 }
 
 // ---------------------------------------------------------------------------
 // Code pages.
 
-void ChrGetCodePage(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    int32_t request = a[1].v.i;
-    if (request == 0) { ValueSetInt(c, r, (int32_t)ResolveCodePage(c->codePage)); return; }
-    if (request != 1 && request != 2) { SetError(c, kErrInvalidRequest); return; }
+void ChrGetCodePage(Call &k) {
+    Context *c = k.c;
+    int32_t request = k.Int(1);
+    if (request == 0) { k.SetInt((int32_t)ResolveCodePage(c->codePage)); return; }
+    if (request != 1 && request != 2) { k.Fail(msg::InvalidRequest); return; }
     LCID locale = request == 1 ? LOCALE_SYSTEM_DEFAULT : LOCALE_USER_DEFAULT;
     char buf[16];
     if (!GetLocaleInfoA(locale, LOCALE_IDEFAULTANSICODEPAGE, buf, sizeof buf)) {
-        SetError(c, kErrGetCodePage);
+        k.Fail(msg::GetCodePage);
         return;
     }
-    ValueSetInt(c, r, atoi(buf));
+    k.SetInt(atoi(buf));
 }
 
 // A code page that cannot convert text is refused, so that no later
 // conversion fails without a word.
-void ChrSetCodePage(Context *c, int, int, VorelValue *a, VorelValue &r, bool) {
-    int32_t cp = a[1].v.i;
-    if (cp < 0 || !UsableCodePage((UINT)cp)) { SetError(c, kErrInvalidValue); return; }
-    ValueSetInt(c, r, (int32_t)ResolveCodePage(c->codePage));
+void ChrSetCodePage(Call &k) {
+    Context *c = k.c;
+    int32_t cp = k.Int(1);
+    if (cp < 0 || !UsableCodePage((UINT)cp)) { k.Fail(msg::InvalidValue); return; }
+    k.SetInt((int32_t)ResolveCodePage(c->codePage));
     c->codePage = (UINT)cp;
 }
 
@@ -715,9 +670,10 @@ void DropParams(Context *c, int32_t count) {
 }
 
 template <class M>
-void ParseDataT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
+void ParseDataT(Call &k, const M &m) {
+    Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> s = Arg<Ch>(c, a[1]);
+    View<Ch> s = k.Text<Ch>(1);
     std::string param0 = ScriptVarName(c, "param0");
     uint16_t slot = LookupVar(c, param0.c_str());
     int32_t old = 0;
@@ -764,11 +720,7 @@ void ParseDataT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
         AssignVarMove(c, vs, v);
     }
     if (!SetVarInt(c, param0.c_str(), (int32_t)words.size())) return;
-    ValueSetInt(c, r, (int32_t)words.size());
-}
-
-void ParseData(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
-    InForm(c, u, [&](auto m) { ParseDataT(c, m, a, r); });
+    k.SetInt((int32_t)words.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -777,110 +729,92 @@ void ParseData(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {
 // of them is a UTF-16 string or a COM object, and every argument is then
 // converted to that form. The length of a line bounds the number of
 // arguments.
-class ValueList {
-public:
-    explicit ValueList(Context *c) : c_(c) {}
-    ~ValueList() {
-        for (auto &v : items_) ValueRelease(c_, v);
+// A value's text in the width Ch (the value holds that form).
+template <class Ch>
+View<Ch> TextOf(Context *c, const VorelValue &v) {
+    if constexpr (sizeof(Ch) == 1) {
+        if (!v.v.str) return {};
+        const char *s = HeapStr(c, v.v.str);
+        return {s, UnitsLen(s)};
+    } else {
+        if (!v.v.wstr) return {};
+        const wchar_t *s = HeapWStr(c, v.v.wstr);
+        return {s, UnitsLen(s)};
     }
-    VorelValue &Add() {
-        items_.emplace_back();
-        ValueClear(items_.back());
-        return items_.back();
-    }
-    std::vector<VorelValue> &items() { return items_; }
-
-private:
-    Context *c_;
-    std::vector<VorelValue> items_;
-};
-
-bool IsToken(Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
+}
 
 template <class Ch>
-void JoinInto(Context *c, std::vector<VorelValue> &items, VorelValue &r) {
+void JoinInto(Call &k, std::vector<VorelValue> &items) {
     size_t total = 0;
-    for (auto &v : items) total += Arg<Ch>(c, v).size();
-    Ch *out = NewResult<Ch>(c, r, total);
+    for (auto &v : items) total += TextOf<Ch>(k.c, v).size();
+    Ch *out = k.NewText<Ch>(total);
     if (!out) return;
     for (auto &v : items) {
-        View<Ch> s = Arg<Ch>(c, v);
+        View<Ch> s = TextOf<Ch>(k.c, v);
         if (!s.empty()) memcpy(out, s.data(), s.size() * sizeof(Ch));
         out += s.size();
     }
 }
 
-void StrCat(Context *c, int, int, VorelValue *, VorelValue &r, bool) {
-    ValueList args(c);
-    GetToken(c);
-    if (Failed(c)) return;
-    if (!IsToken(c, kw::op_rparen)) {
-        for (;;) {
-            VorelValue &v = args.Add();
-            ProcessSubExpression(c, v, 0, 0, nullptr);
-            if (Failed(c)) return;
-            if (IsToken(c, kw::op_rparen)) break;
-            if (!IsToken(c, kw::op_comma)) { SetError(c, kErrStrCatSyntax); return; }
-            GetToken(c);
-            if (Failed(c)) return;
-            if (IsToken(c, kw::op_rparen)) { SetError(c, kErrStrCatSyntax); return; }
-        }
-    }
+void StrCat(Call &k) {
+    Context *c = k.c;
+    OwnArguments args(k);
+    if (!args.Read(msg::StrCatSyntax, true, true)) return;
     bool wide = false;
     for (auto &v : args.items())
         if (v.v.kind & (VK_WSTRING | VK_OBJECT)) wide = true;
     for (auto &v : args.items()) {
         if (wide ? ToWide(c, v) : ToAnsi(c, v)) continue;
-        if (!Failed(c)) SetError(c, kErrNotString);
+        k.FailOnce(msg::NotConvertibleToString);
         return;
     }
-    if (wide) JoinInto<wchar_t>(c, args.items(), r);
-    else JoinInto<char>(c, args.items(), r);
+    if (wide) JoinInto<wchar_t>(k, args.items());
+    else JoinInto<char>(k, args.items());
 }
 
 }  // namespace
 
 const FamilyRow kStringFunctions[] = {
-    {kw::char2num, Legacy<Char2Num>, kLendsArguments},
-    {kw::chrgetcodepage, Legacy<ChrGetCodePage>},
-    {kw::chrhextostring, Legacy<ChrHexToString>, kLendsArguments},
-    {kw::chrhextounicode, Legacy<ChrHexToUnicode>, kLendsArguments},
-    {kw::chrsetcodepage, Legacy<ChrSetCodePage>},
-    {kw::chrstringtohex, Legacy<ChrStringToHex>, kLendsArguments},
-    {kw::chrstringtounicode, Legacy<ChrStringToUnicode>, kLendsArguments},
-    {kw::chrunicodetohex, Legacy<ChrUnicodeToHex>, kLendsArguments},
-    {kw::chrunicodetostring, Legacy<ChrUnicodeToString>, kLendsArguments},
-    {kw::num2char, Legacy<Num2Char>, kLendsArguments},
-    {kw::parsedata, Legacy<ParseData>},
-    {kw::strbytecount, Legacy<StrByteCount>, kLendsArguments},
-    {kw::strcat, Legacy<StrCat>, 0, msg::AllocLockFailed},
-    {kw::strcharcount, Legacy<StrLen>, kLendsArguments},
-    {kw::strclean, Legacy<StrClean>, kLendsArguments, msg::AllocLockFailed},
-    {kw::strcmp, Legacy<StrCmp>, kLendsArguments},
-    {kw::strcnt, Legacy<StrCnt>, kLendsArguments},
-    {kw::strfill, Legacy<StrFill>, kLendsArguments, msg::AllocLockFailed},
-    {kw::strfix, Legacy<StrFix>, kLendsArguments},
-    {kw::strfixbytes, Legacy<StrFix>, kLendsArguments},
-    {kw::strfixbytesl, Legacy<StrFix>, kLendsArguments},
-    {kw::strfixchars, Legacy<StrFix>, kLendsArguments},
-    {kw::strfixcharsl, Legacy<StrFix>, kLendsArguments},
-    {kw::strfixleft, Legacy<StrFix>, kLendsArguments},
-    {kw::stricmp, Legacy<StrCmp>, kLendsArguments},
-    {kw::strindex, Legacy<StrIndex>, kLendsArguments},
-    {kw::strindexnc, Legacy<StrIndex>, kLendsArguments},
-    {kw::strindexwild, Legacy<StrIndexWild>, kLendsArguments},
-    {kw::strinsert, Legacy<StrInsert>, kLendsArguments},
-    {kw::strlen, Legacy<StrLen>, kLendsArguments},
-    {kw::strlenwild, Legacy<StrLenWild>, kLendsArguments},
-    {kw::strlower, Legacy<StrCase>, kLendsArguments},
-    {kw::stroverlay, Legacy<StrInsert>, kLendsArguments},
-    {kw::strreplace, Legacy<StrReplace>, kLendsArguments},
-    {kw::strscan, Legacy<StrScan>, kLendsArguments},
-    {kw::strsub, Legacy<StrSub>, kLendsArguments},
-    {kw::strsubwild, Legacy<StrLenWild>, kLendsArguments},
-    {kw::strtrim, Legacy<StrTrim>, kLendsArguments},
-    {kw::strtypeinfo, Legacy<StrTypeInfo>, kLendsArguments, msg::AllocLockFailed},
-    {kw::strupper, Legacy<StrCase>, kLendsArguments},
+    {kw::char2num, Char2Num, kLendsArguments},
+    {kw::chrgetcodepage, ChrGetCodePage},
+    {kw::chrhextostring, ChrHexToString, kLendsArguments},
+    {kw::chrhextounicode, ChrHexToUnicode, kLendsArguments},
+    {kw::chrsetcodepage, ChrSetCodePage},
+    {kw::chrstringtohex, ChrStringToHex, kLendsArguments},
+    {kw::chrstringtounicode, ChrStringToUnicode, kLendsArguments},
+    {kw::chrunicodetohex, ChrUnicodeToHex, kLendsArguments},
+    {kw::chrunicodetostring, ChrUnicodeToString, kLendsArguments},
+    {kw::num2char, Num2Char, kLendsArguments},
+    {kw::parsedata, VOREL_BY_FORM(ParseDataT)},
+    {kw::strbytecount, StrByteCount, kLendsArguments},
+    {kw::strcat, StrCat, 0, msg::AllocLockFailed},
+    {kw::strcharcount, StrLen, kLendsArguments},
+    {kw::strclean, VOREL_BY_FORM(StrCleanT), kLendsArguments, msg::AllocLockFailed},
+    {kw::strcmp, StrCmp, kLendsArguments},
+    {kw::strcnt, VOREL_BY_FORM(StrCntT), kLendsArguments},
+    {kw::strfill, VOREL_BY_FORM(StrFillT), kLendsArguments, msg::AllocLockFailed},
+    {kw::strfix, VOREL_BY_FORM(StrFixT), kLendsArguments},
+    {kw::strfixbytes, VOREL_BY_FORM(StrFixT), kLendsArguments},
+    {kw::strfixbytesl, VOREL_BY_FORM(StrFixT), kLendsArguments},
+    {kw::strfixchars, VOREL_BY_FORM(StrFixT), kLendsArguments},
+    {kw::strfixcharsl, VOREL_BY_FORM(StrFixT), kLendsArguments},
+    {kw::strfixleft, VOREL_BY_FORM(StrFixT), kLendsArguments},
+    {kw::stricmp, StrCmp, kLendsArguments},
+    {kw::strindex, StrIndex, kLendsArguments},
+    {kw::strindexnc, StrIndex, kLendsArguments},
+    {kw::strindexwild, VOREL_BY_FORM(StrIndexWildT), kLendsArguments},
+    {kw::strinsert, StrInsert, kLendsArguments},
+    {kw::strlen, StrLen, kLendsArguments},
+    {kw::strlenwild, VOREL_BY_FORM(StrWildAtT), kLendsArguments},
+    {kw::strlower, StrCase, kLendsArguments},
+    {kw::stroverlay, StrInsert, kLendsArguments},
+    {kw::strreplace, VOREL_BY_FORM(StrReplaceT), kLendsArguments},
+    {kw::strscan, VOREL_BY_FORM(StrScanT), kLendsArguments},
+    {kw::strsub, VOREL_BY_FORM(StrSubT), kLendsArguments},
+    {kw::strsubwild, VOREL_BY_FORM(StrWildAtT), kLendsArguments},
+    {kw::strtrim, VOREL_BY_FORM(StrTrimT), kLendsArguments},
+    {kw::strtypeinfo, StrTypeInfo, kLendsArguments, msg::AllocLockFailed},
+    {kw::strupper, StrCase, kLendsArguments},
 };
 
 VOREL_FAMILY(strings, FamilyDef("strings").Rows(kStringFunctions));

@@ -29,8 +29,6 @@
 
 namespace vorel::text {
 
-constexpr unsigned kErrOutOfStrings = 3096;  // "Memory allocation failure.  Out of memory for strings"
-constexpr unsigned kErrAllocLock = 1588;     // "Unable to allocate or lock memory"
 constexpr size_t kNone = static_cast<size_t>(-1);
 
 // ---------------------------------------------------------------------------
@@ -133,29 +131,14 @@ const wchar_t *NthUnit(const wchar_t *p, const wchar_t *e, wchar_t d, size_t k);
 // ---------------------------------------------------------------------------
 // Arguments and results.
 
-template <class Ch>
-View<Ch> Arg(Context *c, const VorelValue &v);
-template <>
-inline View<char> Arg<char>(Context *c, const VorelValue &v) {
-    if (!v.v.str) return {};
-    const char *s = HeapStr(c, v.v.str);
-    return {s, UnitsLen(s)};
-}
-template <>
-inline View<wchar_t> Arg<wchar_t>(Context *c, const VorelValue &v) {
-    if (!v.v.wstr) return {};
-    const wchar_t *s = HeapWStr(c, v.v.wstr);
-    return {s, UnitsLen(s)};
-}
-
 // A new string result of `len` units (terminated), whose units the caller
 // fills; nullptr with 3096 when the heap cannot hold it. The heap may grow
 // but never moves, so argument texts stay valid.
 template <class Ch>
 Ch *NewResult(Context *c, VorelValue &r, size_t len) {
-    if (len > (0x7FFFFF00u / sizeof(Ch)) - 1) { SetError(c, kErrOutOfStrings); return nullptr; }
+    if (len > (0x7FFFFF00u / sizeof(Ch)) - 1) { Fail(c, msg::OutOfStringMemory); return nullptr; }
     uint32_t off = HeapAlloc(c, (uint32_t)((len + 1) * sizeof(Ch)));
-    if (!off) { SetError(c, kErrOutOfStrings); return nullptr; }
+    if (!off) { Fail(c, msg::OutOfStringMemory); return nullptr; }
     ValueRelease(c, r);
     Ch *p = reinterpret_cast<Ch *>(c->heapBase + off);
     p[len] = 0;

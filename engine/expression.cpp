@@ -31,12 +31,6 @@ const double kFloatConstants[20] = {
 
 inline bool IsKw(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
 
-// Sets the error with one line of extra information.
-void FailWith(Context *c, unsigned code, unsigned info) {
-    SetError(c, code);
-    AddExtraInfoId(c, info);
-}
-
 // ---------------------------------------------------------------------------
 // Arithmetic
 
@@ -346,7 +340,7 @@ void Level4(Context *c, VorelValue &out) {
     BinaryLevel<Level5, IsConcatOp>(c, out);
 }
 
-void AssignmentNotLegal(Context *c) { FailWith(c, msg::AssignmentNotLegal, msg::InfoUseDoubleEquals); }
+void AssignmentNotLegal(Context *c) { Fail(c, msg::AssignmentNotLegal, msg::InfoUseDoubleEquals); }
 
 // Comparison level: a "=" here is an attempted assignment.
 void Level3(Context *c, VorelValue &out) {
@@ -620,7 +614,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
     if (selfParsing) {
         Dispatch(c, name, id, out, nullptr, 0, true, maskLow, maskHigh);
         if (Failed(c)) return;
-        if (!IsKw(c, kw::op_rparen)) { FailWith(c, msg::WrongArgumentCount, msg::InfoMissingParen); return; }
+        if (!IsKw(c, kw::op_rparen)) { Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen); return; }
         GetToken(c);
         return;
     }
@@ -635,7 +629,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
     while (!Failed(c)) {
         if (IsKw(c, kw::op_rparen)) {
             if (n >= required) break;
-            FailWith(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
+            Fail(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
             break;
         }
         if (n == required + optional) break;  // nothing more may follow
@@ -648,14 +642,14 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
         ++n;
         if (Failed(c)) break;
         if (n < required && !IsKw(c, kw::op_comma)) {
-            FailWith(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
+            Fail(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
             break;
         }
         if (n == required + optional) break;
         // Another optional argument only after a comma.
         if (n >= required && !IsKw(c, kw::op_comma)) break;
     }
-    if (!Failed(c) && !IsKw(c, kw::op_rparen)) FailWith(c, msg::WrongArgumentCount, msg::InfoMissingParen);
+    if (!Failed(c) && !IsKw(c, kw::op_rparen)) Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen);
     if (Failed(c)) {
         releaseArgs();
         return;
@@ -852,7 +846,7 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
         StoreTarget(c, t, result, !keep);
     }
     if (Failed(c)) return true;
-    if (c->tokClass != TC_NONE) FailWith(c, msg::ExpressionContinues, msg::InfoExtraCharacters);
+    if (c->tokClass != TC_NONE) Fail(c, msg::ExpressionContinues, msg::InfoExtraCharacters);
     return true;
 }
 

@@ -36,11 +36,6 @@ bool IsGosubKind(uint16_t kind) {
 }
 bool IsRoutineKind(uint16_t kind) { return kind == kFrameCall || kind == kFrameRoutine; }
 
-void Fail(Context *c, unsigned code, unsigned info = 0) {
-    SetError(c, code);
-    if (info) AddExtraInfoId(c, info);
-}
-
 // Opens a frame. The count is checked before it is raised, so a refused
 // push leaves the stack exactly as it was.
 bool Push(Context *c, uint16_t kind, uint8_t state, uint32_t resume) {
