@@ -134,9 +134,7 @@ int32_t IndexOf(const M &m, View<ChOf<M>> s, View<ChOf<M>> sub, int32_t start, b
         return at == kNone ? 0 : (int32_t)(map.index(at) + 1);
     }
     // The last occurrence that lies wholly within characters 1..start.
-    size_t limit = map.at((size_t)st), last = kNone;
-    for (size_t at = finder.Next(hay, 0, limit, bounds); at != kNone; at = finder.Next(hay, at + 1, limit, bounds))
-        last = at;
+    size_t last = finder.Last(hay, map.at((size_t)st), bounds);
     return last == kNone ? 0 : (int32_t)(map.index(last) + 1);
 }
 
@@ -486,16 +484,8 @@ void StrIndexWildT(Context *c, const M &m, VorelValue *a, VorelValue &r) {
     int64_t n = (int64_t)map.count();
     if (start < 1 || start > n) return;
     if (pat.empty()) { ValueSetInt(c, r, (int32_t)start); return; }
-    // Every pattern character but "*" takes one character of the string.
-    int64_t k = 0;
-    for (const Ch *p = pat.data(), *e = p + pat.size(); p < e; p += m.Len(p, e))
-        if (*p != Lit<Ch>('*')) ++k;
-    for (int64_t pos = start; pos <= n - k + 1; ++pos) {
-        size_t end;
-        Wild w = WildMatch(m, s.substr(map.at((size_t)pos - 1)), pat, false, &end);
-        if (w == Wild::Match) { ValueSetInt(c, r, (int32_t)pos); return; }
-        if (w == Wild::NoMatchFurther) return;
-    }
+    size_t at = WildIndex(m, s, map, pat, (size_t)start - 1);
+    if (at != kNone) ValueSetInt(c, r, (int32_t)(at + 1));
 }
 
 void StrIndexWild(Context *c, int, int, VorelValue *a, VorelValue &r, bool u) {

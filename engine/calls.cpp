@@ -45,6 +45,15 @@ struct CallerState {
     char scriptPath[kPathMax + 2];
 };
 
+void KeepCachedLineIfOwn(Context *c) {
+    // The called code may have taken over the caller's cache entry for a line
+    // of its own (the entries are shared by position), or made recordings
+    // stale: the rest of the caller's line is then read without the cache.
+    const CachedLine *L = c->tcLine;
+    if (L && (L->script != c->script || L->pos != c->lineStart || L->generation != c->tcGeneration))
+        c->tcLine = nullptr;
+}
+
 void SaveCaller(Context *c, CallerState &s) {
     s.script = c->script;
     s.scriptLen = c->scriptLen;
@@ -111,6 +120,7 @@ void RestoreCaller(Context *c, const CallerState &s) {
     c->tcLine = s.tcLine;
     c->tcNext = s.tcNext;
     memcpy(c->scriptPath, s.scriptPath, sizeof s.scriptPath);
+    KeepCachedLineIfOwn(c);
 }
 
 // What every call of a routine or script starts with: its statement class
@@ -429,12 +439,12 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     int32_t ended = text ? c->finalError : (int32_t)msg::BatchFileLockFailed;
     bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameCall && c->structs[depth].slotA;
     int32_t inner = c->realCode;
+    ClearJumpCache(c);  // the called script's buffer goes
     RestoreCaller(c, *saved);
     CutFrames(c, depth);
     --c->scriptDepth;
     if (text) GlobalUnlock(block);
     GlobalFree(block);
-    ClearJumpCache(c);  // the called script's buffer is gone
     TakeResult(c, result, returned, gotReturn);
     if (!ended) return 1;
     if (ended == (int32_t)msg::UserCancel) {

@@ -1,6 +1,7 @@
 #include "expression.h"
 #include "fastmem.h"
 #include "arrays.h"
+#include "chars.h"
 #include "dispatch.h"
 #include "errors.h"
 #include "heap.h"
@@ -592,12 +593,61 @@ bool LendsArguments(int id) {
     return id >= 0 && id < kKeywordCount && table[id];
 }
 
+// Whether the arguments from `p` (just after a ",") up to the call's
+// closing ")" can run no script code: every function called there must be
+// one that lends, and there may be no object path (whose members belong to
+// the object facility). Only then can an earlier argument be lent: any other
+// call could drop or change the lent variable, freeing its string.
+bool LaterArgumentsRunNoCode(Context *c, const char *p) {
+    int depth = 0;
+    char quote = 0;
+    const char *word = nullptr;  // the name just passed, when a "(" may follow it
+    for (; *p && *p != ';'; ++p) {
+        char ch = *p;
+        if (quote) {
+            if (ch == quote) quote = 0;
+            continue;
+        }
+        if (ch == '"' || ch == '\'' || ch == '`') {
+            quote = ch;
+            word = nullptr;
+        } else if (IsAlphaB((uint8_t)ch) || ch == '@' || ch == '_') {
+            const char *w = p;
+            while (IsWordB((uint8_t)p[1])) ++p;
+            if (p[1] == '.') return false;  // an object path
+            word = w;
+        } else if (IsDigitB((uint8_t)ch)) {
+            while (IsWordB((uint8_t)p[1]) || p[1] == '.') ++p;  // a number, exponent included
+            word = nullptr;
+        } else if (ch == '(') {
+            if (word) {
+                int id, len;
+                if (!LookupKeyword(c, word, true, &id, &len) || !LendsArguments(id)) return false;
+            }
+            ++depth;
+            word = nullptr;
+        } else if (ch == ')') {
+            if (depth-- == 0) return true;
+            word = nullptr;
+        } else if (ch != ' ' && ch != '\t') {
+            word = nullptr;
+        }
+    }
+    return true;
+}
+
 // Lends the string variable of the current token as argument `a` when it
-// stands alone (the next token is "," or ")"); false when it does not.
+// stands alone (the next token is "," or ")") and nothing after it in the
+// call can change it; false when it is not lent.
 bool LendVariable(Context *c, VorelValue &a) {
     const char *p = c->cursor;
     while (*p == ' ' || *p == '\t') ++p;
-    return (*p == ',' || *p == ')') && LendString(c, a);
+    if (*p == ',') {
+        if (!LaterArgumentsRunNoCode(c, p + 1)) return false;
+    } else if (*p != ')') {
+        return false;
+    }
+    return LendString(c, a);
 }
 
 // A function call; the function's keyword is the current token.
@@ -701,8 +751,9 @@ void Level9(Context *c, VorelValue &out) {
     switch (kind) {
     case KK_UNOP: {
         GetToken(c);
-        if (Failed(c)) return;
+        if (Failed(c) || !EnterNesting(c)) return;
         Level9(c, out);
+        --c->evalDepth;
         if (Failed(c)) return;
         Unary(c, out, id);
         if (!Failed(c)) out.srcVar = out.srcFrame = 0xFFFF;
@@ -1020,8 +1071,9 @@ void ConstantValue(Context *c, int id, VorelValue &out) {
     out.srcVar = out.srcFrame = 0xFFFF;
 }
 
-void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState) {
-    (void)statementState;
+namespace {
+
+void Evaluate(Context *c, VorelValue &result, int allowAssign, int throughPointer) {
     uint8_t saved = c->assignAllowed;
     c->assignAllowed = (uint8_t)(allowAssign != 0);
     // Only a statement can assign; elsewhere a "=" is caught by the
@@ -1044,6 +1096,26 @@ void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int t
         Level1(c, result);
     }
     c->assignAllowed = saved;
+}
+
+}  // namespace
+
+bool EnterNesting(Context *c) {
+    if (c->evalDepth >= kEvalNestMax) {
+        SetError(c, msg::NestingTooDeep);
+        return false;
+    }
+    ++c->evalDepth;
+    return true;
+}
+
+void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState) {
+    (void)statementState;
+    // Every nested evaluation (parentheses, subscripts, arguments, the
+    // statements of called routines) passes here.
+    if (!EnterNesting(c)) return;
+    Evaluate(c, result, allowAssign, throughPointer);
+    --c->evalDepth;
 }
 
 void EvaluateExpression(Context *c, VorelValue &out) {

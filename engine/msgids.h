@@ -174,6 +174,7 @@ enum : unsigned {
     ThenNotFound               = 3072,
     GotoLabelMissing           = 3073,
     ExpressionContinues        = 3074,
+    NestingTooDeep             = 3075,
     OutOfStringMemory          = 3096,
     OutOfVariableMemory        = 3097,
     SubstTooLong               = 3101,
