@@ -14,6 +14,7 @@
 #include "variables.h"
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 namespace vorel {
@@ -344,16 +345,21 @@ namespace {
 // Reads a script file into a new movable block in the engine's stored form
 // (UTF-16 converted, line ends normalised, includes expanded, scrambled).
 // Returns 0 or the error number of the failure.
-unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
+unsigned LoadScriptText(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return msg::BatchFileNotFound;
-    DWORD size = GetFileSize(f, nullptr);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(f, &size)) size.QuadPart = 0;
+    if ((uint64_t)size.QuadPart > kScriptMax) {
+        CloseHandle(f);
+        return msg::ScriptTooLarge;
+    }
     std::string text;
-    if (size != INVALID_FILE_SIZE && size) {
-        text.resize(size);
+    if (size.QuadPart) {
+        text.resize((size_t)size.QuadPart);
         DWORD got = 0;
-        if (!ReadFile(f, text.data(), size, &got, nullptr)) got = 0;
+        if (!ReadFile(f, text.data(), (DWORD)size.QuadPart, &got, nullptr)) got = 0;
         text.resize(got);
     }
     CloseHandle(f);
@@ -371,7 +377,11 @@ unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *
         size_t cut = dir.find_last_of("\\/");
         dir = cut == std::string::npos ? std::string() : dir.substr(0, cut);
         ExpandResult r = ExpandIncludes(text, path, dir, 0);
-        if (r.result < 1 && !text.empty()) return r.result == -1 ? msg::BatchFileAllocFailed : msg::IncludeFileError;
+        if (r.result < 1 && !text.empty()) {
+            return r.result == -1 ? msg::BatchFileAllocFailed
+                 : r.result == -3 ? msg::ScriptTooLarge
+                                  : msg::IncludeFileError;
+        }
     }
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!h) return msg::BatchFileAllocFailed;
@@ -386,6 +396,14 @@ unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *
     *block = h;
     *length = (uint32_t)text.size();
     return 0;
+}
+
+unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
+    try {
+        return LoadScriptText(c, path, block, length);
+    } catch (...) {
+        return msg::BatchFileAllocFailed;  // no memory for the text
+    }
 }
 
 }  // namespace

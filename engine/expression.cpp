@@ -1128,9 +1128,18 @@ void EvaluateExpression(Context *c, VorelValue &out) {
 
 }  // namespace vorel
 
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it): one that reaches here is a failed allocation.
 extern "C" void __stdcall ProcessSubExpressionExport(void *context, VorelValue *result, int allowAssign,
                                                      int throughPointer, void *statementState) {
     if (!context || !result) return;
-    vorel::ProcessSubExpression(static_cast<vorel::Context *>(context), *result, allowAssign ? 1 : 0,
-                                throughPointer, statementState);
+    auto *c = static_cast<vorel::Context *>(context);
+    uint16_t depth = c->evalDepth, frame = c->curFrame;
+    try {
+        vorel::ProcessSubExpression(c, *result, allowAssign ? 1 : 0, throughPointer, statementState);
+    } catch (...) {
+        c->evalDepth = depth;
+        c->curFrame = frame;
+        vorel::SetError(c, vorel::msg::OutOfStringMemory);
+    }
 }

@@ -113,7 +113,9 @@ std::string Message(Context *c, unsigned id) {
 
 using namespace vorel;
 
-extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char *buffer, int size) {
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it); the loaders below use none, and the guard keeps it so.
+extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char *buffer, int size) try {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     if (!g_langResolved || id == 0) Resolve();
@@ -134,9 +136,12 @@ extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char 
     int n = LoadStringA(instance, id, buffer, size);
     if (n <= 0) { buffer[0] = 0; return 0; }
     return Translate(buffer, n);
+} catch (...) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
 }
 
-extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHAR *buffer, int size) {
+extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHAR *buffer, int size) try {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     if (!g_langResolved || id == 0) Resolve();
@@ -156,4 +161,7 @@ extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHA
     int n = LoadStringW(instance, id, buffer, size);
     if (n <= 0) { buffer[0] = 0; return 0; }
     return Translate(buffer, n);
+} catch (...) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
 }

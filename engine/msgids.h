@@ -16,6 +16,7 @@ enum : unsigned {
     WorkBufferAllocFailed = 216,
     IncludeFileError      = 217,
     IncludeNesting        = 218,
+    ScriptTooLarge        = 219,
     CallFileNotFound      = 1400,
 
     // Error and traceback dialogs
