@@ -435,7 +435,15 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     }
     SaveCaller(c, *saved);
     saved->inBreakable = c->structs[depth].savedBreakable;
-    if (!SplitParameters(c, params)) {
+    bool split;
+    try {
+        split = SplitParameters(c, params);
+    } catch (...) {
+        // No memory for the pieces: nothing has run yet, so undo the call.
+        SetError(c, msg::OutOfStringMemory);
+        split = false;
+    }
+    if (!split) {
         unsigned err = c->error;
         RestoreCaller(c, *saved);
         CutFrames(c, depth);

@@ -329,7 +329,11 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
 
     if (c->hasPendingParams) {
         c->hasPendingParams = 0;
-        SplitParameters(c, c->pendingParams);
+        try {
+            SplitParameters(c, c->pendingParams);
+        } catch (...) {
+            // No memory for the pieces: the script starts without them.
+        }
         c->error = 0;
     }
     if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, c->scriptPath);
