@@ -302,11 +302,18 @@ void Level5(Context *c, VorelValue &out) { BinaryLevel<Level6, IsShiftOp>(c, out
 // Lends the string value of the variable at the current token to `out`
 // (its strings stay the variable's) and reads the next token. False, with
 // nothing read, when the variable holds no string.
-bool LendString(Context *c, VorelValue &out) {
+// Whether the variable at the current token holds a string that can be lent.
+bool HoldsLendableString(const Context *c) {
     uint16_t s = c->tokSlot;
     if (s == kNoSlot) return false;
+    uint32_t kind = c->frames[c->curFrame].vars[s].v.kind;
+    return (kind & (VK_STRING | VK_WSTRING)) && !(kind & (VK_ARRAY | VK_OBJECT));
+}
+
+bool LendString(Context *c, VorelValue &out) {
+    if (!HoldsLendableString(c)) return false;
+    uint16_t s = c->tokSlot;
     const VorelStoredValue &v = Vars(c)[s].v;
-    if (!(v.kind & (VK_STRING | VK_WSTRING)) || (v.kind & (VK_ARRAY | VK_OBJECT))) return false;
     ValueRelease(c, out);
     out.v = v;
     out.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) | ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
@@ -643,7 +650,7 @@ bool LendVariable(Context *c, VorelValue &a) {
     const char *p = c->cursor;
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == ',') {
-        if (!LaterArgumentsRunNoCode(c, p + 1)) return false;
+        if (!HoldsLendableString(c) || !LaterArgumentsRunNoCode(c, p + 1)) return false;
     } else if (*p != ')') {
         return false;
     }
