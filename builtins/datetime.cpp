@@ -422,7 +422,9 @@ VOREL_FAMILY(time, FamilyDef("time").Rows(kTimeFunctions));
 
 // Exported for extenders: parses a YmdHms into six integers (see ParseYmd);
 // 1 when the text is valid, 0 when not.
-extern "C" int __stdcall ParseYMDHMS(const char *text, int *fields, int mode, int fixYear) {
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it).
+extern "C" int __stdcall ParseYMDHMS(const char *text, int *fields, int mode, int fixYear) try {
     vorel::YmdHms t;
     int n = vorel::ParseYmd(text, t, mode, fixYear != 0);
     if (fields) {
@@ -430,4 +432,6 @@ extern "C" int __stdcall ParseYMDHMS(const char *text, int *fields, int mode, in
         for (int i = 0; i < 6; ++i) fields[i] = parts[i];
     }
     return n ? 1 : 0;
+} catch (...) {
+    return 0;
 }

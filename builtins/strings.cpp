@@ -114,9 +114,7 @@ int32_t IndexOf(const M &m, View<ChOf<M>> s, View<ChOf<M>> sub, int32_t start, b
         return at == kNone ? 0 : (int32_t)(map.index(at) + 1);
     }
     // The last occurrence that lies wholly within characters 1..start.
-    size_t limit = map.at((size_t)st), last = kNone;
-    for (size_t at = finder.Next(hay, 0, limit, bounds); at != kNone; at = finder.Next(hay, at + 1, limit, bounds))
-        last = at;
+    size_t last = finder.Last(hay, map.at((size_t)st), bounds);
     return last == kNone ? 0 : (int32_t)(map.index(last) + 1);
 }
 
@@ -441,16 +439,8 @@ void StrIndexWildT(Call &k, const M &m) {
     int64_t n = (int64_t)map.count();
     if (start < 1 || start > n) return;
     if (pat.empty()) { k.SetInt((int32_t)start); return; }
-    // Every pattern character but "*" takes one character of the string.
-    int64_t fixed = 0;
-    for (const Ch *p = pat.data(), *e = p + pat.size(); p < e; p += m.Len(p, e))
-        if (*p != Lit<Ch>('*')) ++fixed;
-    for (int64_t pos = start; pos <= n - fixed + 1; ++pos) {
-        size_t end;
-        Wild w = WildMatch(m, s.substr(map.at((size_t)pos - 1)), pat, false, &end);
-        if (w == Wild::Match) { k.SetInt((int32_t)pos); return; }
-        if (w == Wild::NoMatchFurther) return;
-    }
+    size_t at = WildIndex(m, s, map, pat, (size_t)start - 1);
+    if (at != kNone) k.SetInt((int32_t)(at + 1));
 }
 
 // StrLenWild (characters matched) and StrSubWild (the matched text).

@@ -301,6 +301,32 @@ public:
         return kNone;
     }
 
+    // Last occurrence wholly inside hay[0, limit) that starts on a
+    // character; kNone when there is none. One pass: after a match the
+    // search goes on from the longest border, as for any other mismatch.
+    template <class B>
+    size_t Last(View<Ch> hay, size_t limit, B &b) const {
+        size_t m = pat_.size(), last = kNone;
+        if (m == 0 || limit < m) return kNone;
+        const Ch *h = hay.data();
+        const Ch first = pat_[0];
+        size_t k = 0;
+        for (size_t i = 0; i < limit; ++i) {
+            if (k == 0) {
+                i = (size_t)(FindUnit(h + i, h + limit, first) - h);
+                if (i == limit) break;
+            }
+            while (k && h[i] != pat_[k]) k = fail_[k - 1];
+            if (h[i] == pat_[k]) ++k;
+            if (k == m) {
+                size_t start = i + 1 - m;
+                if (b.At(start)) last = start;
+                k = fail_[k - 1];
+            }
+        }
+        return last;
+    }
+
 private:
     View<Ch> pat_;
     std::vector<uint32_t> fail_;
@@ -381,6 +407,106 @@ Wild WildMatch(const M &m, View<typename M::Ch> s, View<typename M::Ch> pat, boo
         si = starS;
         pi = starP;
     }
+}
+
+// The first character index at or after `from` where the pattern matches as
+// WildMatch (not whole) would, or kNone; `map` is the character map of `s`.
+// Linear in the text for patterns without "?": the pattern is cut at its
+// "*"s into pieces; the first piece must match at the place, and each later
+// piece is taken at its first occurrence after the one before, which is
+// what the backtracking of WildMatch comes to. A piece is found by a
+// Knuth-Morris-Pratt search for its longest run without "?", the rest of the
+// piece being checked where that run occurs. Once the pieces after the first
+// cannot all be placed behind one place, they cannot behind any later one.
+template <class M>
+size_t WildIndex(const M &m, View<typename M::Ch> s, const CharMap<M> &map, View<typename M::Ch> pat, size_t from) {
+    using Ch = typename M::Ch;
+    constexpr int32_t kAny = -1;
+    const size_t n = map.count();
+    auto keyAt = [&](size_t i) {
+        size_t off = map.at(i);
+        return (int32_t)m.Key(s.data() + off, map.at(i + 1) - off);
+    };
+    struct Piece {
+        size_t begin, len;  // in keys
+        size_t a, l;        // the longest run without "?": offset in the piece and length
+        size_t fail;        // its failure table, in fails
+    };
+    std::vector<int32_t> keys;
+    std::vector<Piece> pieces;
+    std::vector<uint32_t> fails;
+    bool star = false;
+    {
+        size_t begin = 0;
+        const Ch *p = pat.data(), *e = p + pat.size();
+        auto close = [&] {
+            Piece pc{begin, keys.size() - begin, 0, 0, fails.size()};
+            for (size_t i = 0; i < pc.len;) {
+                if (keys[begin + i] == kAny) { ++i; continue; }
+                size_t j = i;
+                while (j < pc.len && keys[begin + j] != kAny) ++j;
+                if (j - i > pc.l) { pc.a = i; pc.l = j - i; }
+                i = j;
+            }
+            const int32_t *run = keys.data() + begin + pc.a;
+            fails.resize(fails.size() + pc.l);
+            uint32_t *f = fails.data() + pc.fail;
+            size_t k = 0;
+            if (pc.l) f[0] = 0;
+            for (size_t i = 1; i < pc.l; ++i) {
+                while (k && run[i] != run[k]) k = f[k - 1];
+                if (run[i] == run[k]) ++k;
+                f[i] = (uint32_t)k;
+            }
+            // Empty pieces between "*"s place nothing.
+            if (pc.len || pieces.empty()) pieces.push_back(pc);
+            begin = keys.size();
+        };
+        while (p < e) {
+            size_t l = m.Len(p, e);
+            if (*p == Lit<Ch>('*')) {
+                close();
+                star = true;
+            } else {
+                keys.push_back(*p == Lit<Ch>('?') ? kAny : (int32_t)m.Key(p, l));
+            }
+            p += l;
+        }
+        close();
+    }
+    // The first place at or after x where piece `pc` matches.
+    auto find = [&](const Piece &pc, size_t x) -> size_t {
+        if (x > n || pc.len > n - x) return kNone;
+        if (pc.l == 0) return x;  // only "?": any place with room
+        const int32_t *pk = keys.data() + pc.begin, *run = pk + pc.a;
+        const uint32_t *f = fails.data() + pc.fail;
+        size_t end = n - pc.len + pc.a + pc.l;  // the run must end by here
+        size_t k = 0;
+        for (size_t i = x + pc.a; i < end; ++i) {
+            int32_t key = keyAt(i);
+            while (k && key != run[k]) k = f[k - 1];
+            if (key == run[k]) ++k;
+            if (k < pc.l) continue;
+            size_t t = i + 1 - pc.l - pc.a;
+            bool ok = true;
+            for (size_t j = 0; ok && j < pc.len; ++j) {
+                if (j == pc.a) j += pc.l;
+                if (j < pc.len && pk[j] != kAny && pk[j] != keyAt(t + j)) ok = false;
+            }
+            if (ok) return t;
+            k = f[k - 1];
+        }
+        return kNone;
+    };
+    size_t first = find(pieces[0], from);
+    if (first == kNone || !star) return first;
+    size_t x = first + pieces[0].len;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        size_t t = find(pieces[i], x);
+        if (t == kNone) return kNone;
+        x = t + pieces[i].len;
+    }
+    return first;
 }
 
 // ---------------------------------------------------------------------------

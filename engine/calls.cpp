@@ -14,6 +14,7 @@
 #include "variables.h"
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 namespace vorel {
@@ -44,6 +45,15 @@ struct CallerState {
     uint16_t tcNext;
     char scriptPath[kPathMax + 2];
 };
+
+void KeepCachedLineIfOwn(Context *c) {
+    // The called code may have taken over the caller's cache entry for a line
+    // of its own (the entries are shared by position), or made recordings
+    // stale: the rest of the caller's line is then read without the cache.
+    const CachedLine *L = c->tcLine;
+    if (L && (L->script != c->script || L->pos != c->lineStart || L->generation != c->tcGeneration))
+        c->tcLine = nullptr;
+}
 
 void SaveCaller(Context *c, CallerState &s) {
     s.script = c->script;
@@ -111,6 +121,7 @@ void RestoreCaller(Context *c, const CallerState &s) {
     c->tcLine = s.tcLine;
     c->tcNext = s.tcNext;
     memcpy(c->scriptPath, s.scriptPath, sizeof s.scriptPath);
+    KeepCachedLineIfOwn(c);
 }
 
 // What every call of a routine or script starts with: its statement class
@@ -318,16 +329,21 @@ namespace {
 // Reads a script file into a new movable block in the engine's stored form
 // (UTF-16 converted, line ends normalised, includes expanded, scrambled).
 // Returns 0 or the error number of the failure.
-unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
+unsigned LoadScriptText(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return msg::BatchFileNotFound;
-    DWORD size = GetFileSize(f, nullptr);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(f, &size)) size.QuadPart = 0;
+    if ((uint64_t)size.QuadPart > kScriptMax) {
+        CloseHandle(f);
+        return msg::ScriptTooLarge;
+    }
     std::string text;
-    if (size != INVALID_FILE_SIZE && size) {
-        text.resize(size);
+    if (size.QuadPart) {
+        text.resize((size_t)size.QuadPart);
         DWORD got = 0;
-        if (!ReadFile(f, text.data(), size, &got, nullptr)) got = 0;
+        if (!ReadFile(f, text.data(), (DWORD)size.QuadPart, &got, nullptr)) got = 0;
         text.resize(got);
     }
     CloseHandle(f);
@@ -345,7 +361,11 @@ unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *
         size_t cut = dir.find_last_of("\\/");
         dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
         ExpandResult r = ExpandIncludes(text, path, dir, 0);
-        if (r.result < 1 && !text.empty()) return r.result == -1 ? msg::BatchFileAllocFailed : msg::IncludeFileError;
+        if (r.result < 1 && !text.empty()) {
+            return r.result == -1 ? msg::BatchFileAllocFailed
+                 : r.result == -3 ? msg::ScriptTooLarge
+                                  : msg::IncludeFileError;
+        }
     }
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     if (!h) return msg::BatchFileAllocFailed;
@@ -360,6 +380,14 @@ unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *
     *block = h;
     *length = (uint32_t)text.size();
     return 0;
+}
+
+unsigned LoadScriptFile(Context *c, const char *path, HGLOBAL *block, uint32_t *length) {
+    try {
+        return LoadScriptText(c, path, block, length);
+    } catch (...) {
+        return msg::BatchFileAllocFailed;  // no memory for the text
+    }
 }
 
 }  // namespace
@@ -391,7 +419,15 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     }
     SaveCaller(c, *saved);
     saved->inBreakable = c->structs[depth].savedBreakable;
-    if (!SplitParameters(c, params)) {
+    bool split;
+    try {
+        split = SplitParameters(c, params);
+    } catch (...) {
+        // No memory for the pieces: nothing has run yet, so undo the call.
+        SetError(c, msg::OutOfStringMemory);
+        split = false;
+    }
+    if (!split) {
         unsigned err = c->error;
         RestoreCaller(c, *saved);
         CutFrames(c, depth);
@@ -413,12 +449,12 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     int32_t ended = text ? c->finalError : (int32_t)msg::BatchFileLockFailed;
     bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameCall && c->structs[depth].slotA;
     int32_t inner = c->realCode;
+    ClearJumpCache(c);  // the called script's buffer goes
     RestoreCaller(c, *saved);
     CutFrames(c, depth);
     --c->scriptDepth;
     if (text) GlobalUnlock(block);
     GlobalFree(block);
-    ClearJumpCache(c);  // the called script's buffer is gone
     TakeResult(c, result, returned, gotReturn);
     if (!ended) return 1;
     if (ended == (int32_t)msg::UserCancel) {

@@ -25,6 +25,11 @@ constexpr int kMaxBuffers = 128;
 constexpr int kMaxExtenders = 10;
 constexpr int kPathMax = 260;
 constexpr int kIncludeDepth = 16;
+// Evaluations open at once: expressions inside parentheses, subscripts and
+// arguments, prefix operators, `execute`, counted through every routine
+// and script call in progress, so that the deepest line at the deepest call
+// stays well inside the thread's stack.
+constexpr int kEvalNestMax = 256;
 constexpr int kExtraInfoMax = 1024;
 constexpr int kHostIdMax = 19;
 constexpr uint16_t kNoSlot = 65535;
@@ -92,6 +97,7 @@ struct StructFrame {
     uint8_t savedBreakable;
     uint16_t slotA;           // loop variable, low half of a switch value, returned flag
     uint16_t slotB;           // hidden enumerator variable of a ForEach
+    char loopVar[kNameMax + 2];  // For: the loop variable's name, to know its slot still holds it
 };
 
 // A line whose GoTo or GoSub has found its label once: later runs of the
@@ -225,6 +231,7 @@ struct Context {
     uint8_t stmtClass;        // kind of the last statement, for the trace
     uint8_t condFlag;         // its condition held
     uint8_t assignAllowed;
+    uint16_t evalDepth;       // evaluations open (see kEvalNestMax)
     int32_t executeMode;      // how errors inside `execute` are handled (0-2)
     char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
     JumpCacheEntry jumpCache[kJumpCacheSize];

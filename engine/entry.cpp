@@ -280,13 +280,19 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     }
     NormalizeLineEnds(reinterpret_cast<char *>(buf), len);
     if ((c->includeMode & VOREL_INCLUDE_EXPAND) && len) {
-        std::string text(reinterpret_cast<char *>(buf), len);
-        // Relative include names are looked up first in the folder of the
-        // script's file, when the host named one.
-        std::string dir = c->scriptPath;
-        size_t cut = dir.find_last_of("\\/");
-        dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
-        ExpandResult r = ExpandIncludes(text, c->scriptPath, dir, 0);
+        std::string text;
+        ExpandResult r{-1, {}};
+        try {
+            text.assign(reinterpret_cast<char *>(buf), len);
+            // Relative include names are looked up first in the folder of
+            // the script's file, when the host named one.
+            std::string dir = c->scriptPath;
+            size_t cut = dir.find_last_of("\\/");
+            dir = cut == std::string::npos ? std::string() : dir.substr(0, cut + 1);
+            r = ExpandIncludes(text, c->scriptPath, dir, 0);
+        } catch (...) {
+            r.result = -1;  // no memory for the work copy
+        }
         if (r.result < 1) {
             GlobalUnlock(script);
             c->lineText[0] = 0;
@@ -295,6 +301,8 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
                 ReportError(c, msg::WorkBufferAllocFailed, Message(c, msg::ExecutionError).c_str());
             } else if (r.result == -2) {
                 ReportError(c, msg::IncludeNesting, Message(c, msg::ExecutionError).c_str());
+            } else if (r.result == -3) {
+                ReportError(c, msg::ScriptTooLarge, r.file.c_str());
             } else {
                 ReportError(c, msg::IncludeFileError, r.file.c_str());
             }
@@ -355,7 +363,11 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     RunFamilyStartHooks(c);
     if (c->hasPendingParams) {
         c->hasPendingParams = 0;
-        SplitParameters(c, c->pendingParams);
+        try {
+            SplitParameters(c, c->pendingParams);
+        } catch (...) {
+            // No memory for the pieces: the script starts without them.
+        }
         c->error = 0;
     }
     if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, c->scriptPath);
@@ -385,8 +397,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
     return TRUE;
 }
 
+// No C++ exception may leave an exported entry point: the host cannot
+// unwind it. One that reaches an entry point is a failed allocation, and the
+// call fails as any other that cannot be done. A run turns such failures into
+// error 3096 by itself (per statement), so these guards are the last line.
 extern "C" long __stdcall DoDaDllInit(HWND window, HGLOBAL context, DWORD value, short mode, DWORD count,
-                                      const char *text1, const char *text2) {
+                                      const char *text1, const char *text2) try {
     BusyGuard busy;
     switch (mode) {
     case VOREL_INIT_CHECK:
@@ -404,14 +420,18 @@ extern "C" long __stdcall DoDaDllInit(HWND window, HGLOBAL context, DWORD value,
     default:
         return 0;
     }
+} catch (...) {
+    return 0;
 }
 
 extern "C" long __stdcall ProcessDaBatBuffer(HWND window, HGLOBAL context, HGLOBAL script, VorelCallback callback,
-                                             const VorelKeyword *hostKeywords) {
+                                             const VorelKeyword *hostKeywords) try {
     return RunBuffer(window, context, script, callback, hostKeywords);
+} catch (...) {
+    return 0;
 }
 
-extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *p1, const char *, long p3, long) {
+extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *p1, const char *, long p3, long) try {
     Locked lk(engine);
     Context *c = lk.ctx();
     if (!c) return 0;
@@ -454,4 +474,6 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
         break;
     }
     return r;
+} catch (...) {
+    return 0;
 }

@@ -1,6 +1,7 @@
 #include "expression.h"
 #include "fastmem.h"
 #include "arrays.h"
+#include "chars.h"
 #include "dispatch.h"
 #include "driver.h"
 #include "errors.h"
@@ -296,11 +297,18 @@ void Level5(Context *c, VorelValue &out) { BinaryLevel<Level6, IsShiftOp>(c, out
 // Lends the string value of the variable at the current token to `out`
 // (its strings stay the variable's) and reads the next token. False, with
 // nothing read, when the variable holds no string.
-bool LendString(Context *c, VorelValue &out) {
+// Whether the variable at the current token holds a string that can be lent.
+bool HoldsLendableString(const Context *c) {
     uint16_t s = c->tokSlot;
     if (s == kNoSlot) return false;
+    uint32_t kind = c->frames[c->curFrame].vars[s].v.kind;
+    return (kind & (VK_STRING | VK_WSTRING)) && !(kind & (VK_ARRAY | VK_OBJECT));
+}
+
+bool LendString(Context *c, VorelValue &out) {
+    if (!HoldsLendableString(c)) return false;
+    uint16_t s = c->tokSlot;
     const VorelStoredValue &v = Vars(c)[s].v;
-    if (!(v.kind & (VK_STRING | VK_WSTRING)) || (v.kind & (VK_ARRAY | VK_OBJECT))) return false;
     ValueRelease(c, out);
     out.v = v;
     out.v.kind = (v.kind & ~VK_UNDEF) | ((v.kind & VK_STRING) ? VK_LENT_A : 0) | ((v.kind & VK_WSTRING) ? VK_LENT_W : 0);
@@ -569,12 +577,61 @@ void Unary(Context *c, VorelValue &out, int op) {
 // it only reads its arguments is lent (its string is not copied).
 bool LendsArguments(int id) { return BuiltinLendsArguments(id); }
 
+// Whether the arguments from `p` (just after a ",") up to the call's
+// closing ")" can run no script code: every function called there must be
+// one that lends, and there may be no object path (whose members belong to
+// the object facility). Only then can an earlier argument be lent: any other
+// call could drop or change the lent variable, freeing its string.
+bool LaterArgumentsRunNoCode(Context *c, const char *p) {
+    int depth = 0;
+    char quote = 0;
+    const char *word = nullptr;  // the name just passed, when a "(" may follow it
+    for (; *p && *p != ';'; ++p) {
+        char ch = *p;
+        if (quote) {
+            if (ch == quote) quote = 0;
+            continue;
+        }
+        if (ch == '"' || ch == '\'' || ch == '`') {
+            quote = ch;
+            word = nullptr;
+        } else if (IsAlphaB((uint8_t)ch) || ch == '@' || ch == '_') {
+            const char *w = p;
+            while (IsWordB((uint8_t)p[1])) ++p;
+            if (p[1] == '.') return false;  // an object path
+            word = w;
+        } else if (IsDigitB((uint8_t)ch)) {
+            while (IsWordB((uint8_t)p[1]) || p[1] == '.') ++p;  // a number, exponent included
+            word = nullptr;
+        } else if (ch == '(') {
+            if (word) {
+                int id, len;
+                if (!LookupKeyword(c, word, true, &id, &len) || !LendsArguments(id)) return false;
+            }
+            ++depth;
+            word = nullptr;
+        } else if (ch == ')') {
+            if (depth-- == 0) return true;
+            word = nullptr;
+        } else if (ch != ' ' && ch != '\t') {
+            word = nullptr;
+        }
+    }
+    return true;
+}
+
 // Lends the string variable of the current token as argument `a` when it
-// stands alone (the next token is "," or ")"); false when it does not.
+// stands alone (the next token is "," or ")") and nothing after it in the
+// call can change it; false when it is not lent.
 bool LendVariable(Context *c, VorelValue &a) {
     const char *p = c->cursor;
     while (*p == ' ' || *p == '\t') ++p;
-    return (*p == ',' || *p == ')') && LendString(c, a);
+    if (*p == ',') {
+        if (!HoldsLendableString(c) || !LaterArgumentsRunNoCode(c, p + 1)) return false;
+    } else if (*p != ')') {
+        return false;
+    }
+    return LendString(c, a);
 }
 
 // A function call; the function's keyword is the current token.
@@ -678,8 +735,9 @@ void Level9(Context *c, VorelValue &out) {
     switch (kind) {
     case KK_UNOP: {
         GetToken(c);
-        if (Failed(c)) return;
+        if (Failed(c) || !EnterNesting(c)) return;
         Level9(c, out);
+        --c->evalDepth;
         if (Failed(c)) return;
         Unary(c, out, id);
         if (!Failed(c)) out.srcVar = out.srcFrame = 0xFFFF;
@@ -1010,8 +1068,9 @@ bool SubscriptIndex(Context *c, uint32_t handle, uint32_t *index) {
     return true;
 }
 
-void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState) {
-    (void)statementState;
+namespace {
+
+void Evaluate(Context *c, VorelValue &result, int allowAssign, int throughPointer) {
     uint8_t saved = c->assignAllowed;
     c->assignAllowed = (uint8_t)(allowAssign != 0);
     // Only a statement can assign; elsewhere a "=" is caught by the
@@ -1036,6 +1095,26 @@ void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int t
     c->assignAllowed = saved;
 }
 
+}  // namespace
+
+bool EnterNesting(Context *c) {
+    if (c->evalDepth >= kEvalNestMax) {
+        SetError(c, msg::NestingTooDeep);
+        return false;
+    }
+    ++c->evalDepth;
+    return true;
+}
+
+void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState) {
+    (void)statementState;
+    // Every nested evaluation (parentheses, subscripts, arguments, the
+    // statements of called routines) passes here.
+    if (!EnterNesting(c)) return;
+    Evaluate(c, result, allowAssign, throughPointer);
+    --c->evalDepth;
+}
+
 void EvaluateExpression(Context *c, VorelValue &out) {
     ValueRelease(c, out);
     GetToken(c);
@@ -1046,9 +1125,18 @@ void EvaluateExpression(Context *c, VorelValue &out) {
 
 }  // namespace vorel
 
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it): one that reaches here is a failed allocation.
 extern "C" void __stdcall ProcessSubExpressionExport(void *context, VorelValue *result, int allowAssign,
                                                      int throughPointer, void *statementState) {
     if (!context || !result) return;
-    vorel::ProcessSubExpression(static_cast<vorel::Context *>(context), *result, allowAssign ? 1 : 0,
-                                throughPointer, statementState);
+    auto *c = static_cast<vorel::Context *>(context);
+    uint16_t depth = c->evalDepth, frame = c->curFrame;
+    try {
+        vorel::ProcessSubExpression(c, *result, allowAssign ? 1 : 0, throughPointer, statementState);
+    } catch (...) {
+        c->evalDepth = depth;
+        c->curFrame = frame;
+        vorel::SetError(c, vorel::msg::OutOfStringMemory);
+    }
 }

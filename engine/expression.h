@@ -16,6 +16,11 @@ constexpr int kAssignStatement = 2;
 // variable token was scanned into the scratch slot.
 void ProcessSubExpression(Context *c, VorelValue &result, int allowAssign, int throughPointer, void *statementState);
 
+// Opens one more level of nested evaluation: false with 3075 when
+// kEvalNestMax levels are open already. The caller closes the level
+// (lowers evalDepth) when its nested evaluation is done.
+bool EnterNesting(Context *c);
+
 // Reads the next token and evaluates the expression there, putting the
 // token after it back (for callers that read tokens themselves).
 void EvaluateExpression(Context *c, VorelValue &out);

@@ -243,10 +243,15 @@ uint32_t HeapDupW(Context *c, const wchar_t *s, size_t len) {
 
 }  // namespace vorel
 
-extern "C" uint32_t __stdcall VMalloc(void *context, uint32_t size) {
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it): one that reaches here is a failed allocation.
+extern "C" uint32_t __stdcall VMalloc(void *context, uint32_t size) try {
     return context ? vorel::HeapAlloc(static_cast<vorel::Context *>(context), size) : 0;
+} catch (...) {
+    return 0;
 }
 
-extern "C" void __stdcall VFree(void *context, uint32_t offset) {
+extern "C" void __stdcall VFree(void *context, uint32_t offset) try {
     if (context) vorel::HeapFree(static_cast<vorel::Context *>(context), offset);
+} catch (...) {
 }

@@ -1,5 +1,6 @@
 #include "loader.h"
 #include <cstring>
+#include <exception>
 
 namespace vorel {
 
@@ -110,21 +111,30 @@ HANDLE OpenInclude(const std::string &name, const std::string &baseDir, std::str
     return INVALID_HANDLE_VALUE;
 }
 
-bool ReadWhole(HANDLE h, std::string &out) {
+// What one expansion may still take: bytes read from include files (each
+// ends up in the result) and file opens.
+struct IncludeBudget {
+    uint64_t bytes;
+    uint32_t opens;
+};
+
+// Reads a whole include file; -3 when it does not fit the budget, 0 when it
+// cannot be read, 1 when it is read.
+int ReadWhole(HANDLE h, std::string &out, IncludeBudget &budget) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(h, &size) || size.QuadPart > 0x7FFFFFF0) return false;
+    if (!GetFileSizeEx(h, &size)) return 0;
+    if ((uint64_t)size.QuadPart > kScriptMax || (budget.bytes += (uint64_t)size.QuadPart) > kScriptMax) return -3;
     out.assign((size_t)size.QuadPart, '\0');
     DWORD got = 0;
     if (size.QuadPart && (!ReadFile(h, out.data(), (DWORD)size.QuadPart, &got, nullptr) || got != size.QuadPart))
-        return false;
+        return 0;
     out.resize(strlen(out.c_str()));  // the text ends at its first NUL
-    return true;
+    return 1;
 }
 
-}  // namespace
-
-ExpandResult ExpandIncludes(std::string &text, const std::string &path, const std::string &baseDir, int depth) {
-    if (depth >= 16) return {-2, {}};
+ExpandResult Expand(std::string &text, const std::string &path, const std::string &baseDir, int depth,
+                    IncludeBudget &budget) {
+    if (depth >= kIncludeDepth) return {-2, {}};
     size_t lead = (!text.empty() && text[0] == ' ') ? 1 : 0;
     int flag = 1;
     if (text.size() > lead + 1 && text[lead] == ';') {
@@ -155,10 +165,15 @@ ExpandResult ExpandIncludes(std::string &text, const std::string &path, const st
             if (eol == std::string::npos) marked += '\n';
             AppendMarker(marked, flag, lineNo + 1, path);
         }
+        if (marked.size() > kScriptMax) return {-3, path};
         pos = end;
     }
     text.swap(marked);
 
+    // The result is built in one pass: each include line is replaced by the
+    // expanded file, and the text after it is copied once.
+    std::string out;
+    out.reserve(text.size());
     size_t scan = 0;
     while (scan < text.size()) {
         // Find "#include" at the start of a line (only blanks before it).
@@ -169,6 +184,8 @@ ExpandResult ExpandIncludes(std::string &text, const std::string &path, const st
         size_t next = eol == std::string::npos ? text.size() : eol + 1;
         if (!(p + 8 < text.size() + 1 && StartsWithNoCase(text.c_str() + p, "#include") &&
               (text[p + 8] == ' ' || text[p + 8] == '\t'))) {
+            out.append(text, lineBegin, next - lineBegin);
+            if (out.size() > kScriptMax) return {-3, path};
             scan = next;
             continue;
         }
@@ -186,25 +203,35 @@ ExpandResult ExpandIncludes(std::string &text, const std::string &path, const st
             name = text.substr(q, lineEnd - q);
             if (name.size() > kPathMax) return {0, name.substr(0, kPathMax)};
         }
+        if (++budget.opens > kIncludeOpenMax) return {-3, name};
         std::string opened;
         HANDLE h = OpenInclude(name, baseDir, opened);
         if (h == INVALID_HANDLE_VALUE) return {0, name};
         std::string inner;
-        bool ok = ReadWhole(h, inner);
+        int read = ReadWhole(h, inner, budget);
         CloseHandle(h);
-        if (!ok) return {0, name};
-        ExpandResult r = ExpandIncludes(inner, opened, baseDir, depth + 1);
+        if (read < 1) return {read, name};
+        ExpandResult r = Expand(inner, opened, baseDir, depth + 1, budget);
         if (r.result < 1) return r;
         if (inner.empty() || inner.back() != '\n') inner += '\n';
-        std::string spliced;
-        spliced.reserve(text.size() + inner.size());
-        spliced.append(text, 0, lineBegin);
-        spliced += inner;
-        spliced.append(text, next, std::string::npos);
-        text.swap(spliced);
-        scan = lineBegin + inner.size();
+        if (out.size() + inner.size() > kScriptMax) return {-3, name};
+        out += inner;
+        scan = next;
     }
+    text.swap(out);
     return {(long)text.size(), {}};
+}
+
+}  // namespace
+
+ExpandResult ExpandIncludes(std::string &text, const std::string &path, const std::string &baseDir, int depth) {
+    if (text.size() > kScriptMax) return {-3, path};
+    IncludeBudget budget{text.size(), 0};
+    try {
+        return Expand(text, path, baseDir, depth, budget);
+    } catch (...) {
+        return {-1, {}};  // no memory for the expanded text
+    }
 }
 
 }  // namespace vorel

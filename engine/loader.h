@@ -21,12 +21,21 @@ int ConvertUtf16(uint8_t *buf, uint32_t bytes);
 // CR LF becomes " \n", any other CR "\n". Works in place.
 void NormalizeLineEnds(char *text, size_t len);
 
+// Largest script text after #include expansion (and largest file `Call`
+// reads), and most include files one expansion opens: a few small files
+// that include each other several times would otherwise expand without end.
+constexpr uint32_t kScriptMax = 32u << 20;
+constexpr uint32_t kIncludeOpenMax = 1024;
+
 struct ExpandResult {
-    long result;          // new length; -1 no memory; -2 nested too deep; 0 file failure
+    long result;          // new length; -1 no memory; -2 nested too deep; -3 too large or too many files;
+                          // 0 file failure
     std::string file;     // the file that failed
 };
 // Expands #include directives of `text`, writing markers named `path`.
-// `baseDir` (may be empty) is tried first for relative names.
+// `baseDir` (may be empty) is tried first for relative names. The result,
+// and the bytes read on the way, stay within kScriptMax, and at most
+// kIncludeOpenMax files are opened.
 ExpandResult ExpandIncludes(std::string &text, const std::string &path, const std::string &baseDir, int depth);
 
 // Appends a line marker for `line` of `path` with flag `flag`.

@@ -47,6 +47,45 @@ int Translate(Ch *buf, int len) {
     return len;
 }
 
+// The next printf placeholder of a text from `i` on ("%%" is none): its
+// start, and its end in *end; -1 when there is none.
+template <class Ch>
+int NextPlaceholder(const Ch *t, int n, int i, int *end) {
+    for (; i < n; ++i) {
+        if (t[i] != Ch('%')) continue;
+        if (i + 1 < n && t[i + 1] == Ch('%')) {
+            ++i;
+            continue;
+        }
+        int k = i + 1;
+        auto in = [&](const char *set) {
+            for (; *set; ++set)
+                if (t[k] == Ch(*set)) return true;
+            return false;
+        };
+        while (k < n && in("-+ #0123456789*.hlLqjztI")) ++k;
+        *end = k < n ? k + 1 : k;  // the conversion character
+        return i;
+    }
+    return -1;
+}
+
+// Whether two texts hold the same placeholders in the same order.
+template <class Ch>
+bool SamePlaceholders(const Ch *a, int na, const Ch *b, int nb) {
+    int i = 0, k = 0;
+    for (;;) {
+        int ea = 0, eb = 0;
+        int pa = NextPlaceholder(a, na, i, &ea), pb = NextPlaceholder(b, nb, k, &eb);
+        if (pa < 0 || pb < 0) return pa == pb;
+        if (ea - pa != eb - pb) return false;
+        for (int j = 0; j < ea - pa; ++j)
+            if (a[pa + j] != b[pb + j]) return false;
+        i = ea;
+        k = eb;
+    }
+}
+
 }  // namespace
 
 std::string SettingsFilePath() {
@@ -74,7 +113,9 @@ std::string Message(Context *c, unsigned id) {
 
 using namespace vorel;
 
-extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char *buffer, int size) {
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it); the loaders below use none, and the guard keeps it so.
+extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char *buffer, int size) try {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     if (!g_langResolved || id == 0) Resolve();
@@ -83,14 +124,24 @@ extern "C" int __stdcall LoadMyString(void *, HINSTANCE instance, UINT id, char 
         char key[16];
         snprintf(key, sizeof key, "X%u", id);
         DWORD n = GetPrivateProfileStringA("MAIN", key, "\x01", buffer, size, g_langFile);
-        if (!(n == 1 && buffer[0] == '\x01')) return Translate(buffer, (int)n);
+        if (!(n == 1 && buffer[0] == '\x01')) {
+            // Some texts are formats: a replacement must keep the built-in
+            // text's placeholders, or it is not taken.
+            char own[2048];
+            int k = LoadStringA(instance, id, own, sizeof own);
+            if (SamePlaceholders(buffer, (int)n, own, k > 0 ? k : 0)) return Translate(buffer, (int)n);
+            buffer[0] = 0;
+        }
     }
     int n = LoadStringA(instance, id, buffer, size);
     if (n <= 0) { buffer[0] = 0; return 0; }
     return Translate(buffer, n);
+} catch (...) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
 }
 
-extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHAR *buffer, int size) {
+extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHAR *buffer, int size) try {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     if (!g_langResolved || id == 0) Resolve();
@@ -100,9 +151,17 @@ extern "C" int __stdcall LoadMyStringW(void *, HINSTANCE instance, UINT id, WCHA
         swprintf(key, 16, L"X%u", id);
         MultiByteToWideChar(CP_ACP, 0, g_langFile, -1, file, MAX_PATH);
         DWORD n = GetPrivateProfileStringW(L"MAIN", key, L"\x01", buffer, size, file);
-        if (!(n == 1 && buffer[0] == 1)) return Translate(buffer, (int)n);
+        if (!(n == 1 && buffer[0] == 1)) {
+            WCHAR own[2048];
+            int k = LoadStringW(instance, id, own, 2048);
+            if (SamePlaceholders(buffer, (int)n, own, k > 0 ? k : 0)) return Translate(buffer, (int)n);
+            buffer[0] = 0;
+        }
     }
     int n = LoadStringW(instance, id, buffer, size);
     if (n <= 0) { buffer[0] = 0; return 0; }
     return Translate(buffer, n);
+} catch (...) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
 }

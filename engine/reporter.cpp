@@ -557,10 +557,17 @@ int ReportUserError(Context *c, unsigned severityCode, int userCode, const char 
 
 // Dialog procedures of the error and Traceback dialogs, exported by the
 // library under these names.
-extern "C" INT_PTR CALLBACK ErrorMsgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+// Dialog procedures are called by the system, which cannot unwind a C++
+// exception: one that reaches here is a failed allocation, and the message
+// counts as not handled.
+extern "C" INT_PTR CALLBACK ErrorMsgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) try {
     return vorel::ErrorDialog(dialog, message, wParam, lParam);
+} catch (...) {
+    return FALSE;
 }
 
-extern "C" INT_PTR CALLBACK StackInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+extern "C" INT_PTR CALLBACK StackInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) try {
     return vorel::StackDialog(dialog, message, wParam, lParam);
+} catch (...) {
+    return FALSE;
 }

@@ -14,6 +14,7 @@
 #include "keyword_table.h"
 #include "tokenizer.h"
 #include <cstring>
+#include <exception>
 
 namespace vorel {
 
@@ -178,9 +179,43 @@ int StopByUser(Context *c, const char *line) {
     return 0;
 }
 
+// Runs one statement. Working memory the statement cannot have (a C++
+// allocation that fails deep inside it) fails the statement as out of
+// memory, with the evaluation state put back as it was before the line.
+int GuardedStatement(Context *c, VorelValue &result, char *line, char *stmt, bool substituted) {
+    uint16_t frame = c->curFrame, depth = c->evalDepth;
+    uint8_t assign = c->assignAllowed;
+    try {
+        return ExecuteStatement(c, result, line, stmt, substituted);
+    } catch (...) {
+        c->curFrame = frame;
+        c->evalDepth = depth;
+        c->assignAllowed = assign;
+        c->tcLine = nullptr;
+        ValueClear(result);  // what it held may be half made: dropped, not released
+        c->error = msg::OutOfStringMemory;
+        return 0;
+    }
+}
+
+int RunLines(Context *c, VorelValue *returned);
+
 }  // namespace
 
 int RunMainLoop(Context *c, VorelValue *returned) {
+    try {
+        return RunLines(c, returned);
+    } catch (...) {
+        // Even reporting an error found no memory: the run ends here.
+        c->finalError = msg::OutOfStringMemory;
+        c->error = 0;
+        return 0;
+    }
+}
+
+namespace {
+
+int RunLines(Context *c, VorelValue *returned) {
     int result = 0;
     VorelValue result_;
     ValueClear(result_);
@@ -285,7 +320,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
         if (lineError) c->error = lineError;
         int outcome = 1;
         if (!lineError) {
-            outcome = ExecuteStatement(c, result_, line, stmt, subst == 2);
+            outcome = GuardedStatement(c, result_, line, stmt, subst == 2);
             if (outcome < 0 && returned && !c->error) {
                 ValueRelease(c, *returned);
                 *returned = result_;
@@ -312,5 +347,7 @@ int RunMainLoop(Context *c, VorelValue *returned) {
     }
     return result;
 }
+
+}  // namespace
 
 }  // namespace vorel

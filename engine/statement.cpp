@@ -206,6 +206,16 @@ int LimitTest(Context *c, bool stepping) {
     GetToken(c);
     if (Failed(c) || !NumberAt(c, limit, msg::ForCounterNotNumber)) return done(0);
     uint16_t slot = f.slotA;
+    {
+        // The body may have dropped the loop variable and another variable
+        // may have taken its slot since: the counter is found again by name.
+        const VarFrame &vf = CurFrame(c);
+        if (slot >= vf.used || !vf.vars[slot].v.kind || strcmp(vf.vars[slot].name, f.loopVar) != 0) {
+            slot = LookupVar(c, f.loopVar);
+            if (slot == kNoSlot) return done((SetError(c, msg::UndefinedVariable), 0));
+            f.slotA = slot;
+        }
+    }
     if (!IsDefined(Vars(c)[slot].v.kind)) return done((SetError(c, msg::ForCounterNotNumber), 0));
     if (!ReadVar(c, slot, var)) return done(0);
     if (NumericClass(c, var) < 0) return done(Failed(c) ? 0 : (SetError(c, msg::ForCounterNotNumber), 0));
@@ -398,6 +408,8 @@ int ForStatement(Context *c, uint8_t skip, char *line, bool substituted) {
     else if (!ToPositionAsWritten(c, &toPos)) return (SetError(c, msg::ForBadSyntax), 0);
     if (!Push(c, kw::for_, FS_RUNNING, toPos)) return 0;
     Top(c).slotA = slot;
+    memcpy(Top(c).loopVar, Vars(c)[slot].name, kNameMax);
+    Top(c).loopVar[kNameMax] = 0;
     return LimitTest(c, false);
 }
 
@@ -606,7 +618,9 @@ int ExecuteCommand(Context *c, VorelValue &result, char *line, bool substituted)
     char *rest = c->cursor;
     while (*rest == ' ' || *rest == '\t') ++rest;
     if (!*rest || *rest == ';') return 1;
+    if (!EnterNesting(c)) return 0;
     int r = Execute(c, result, rest, line, substituted);
+    --c->evalDepth;
     unsigned code = c->error;
     bool handled = code && (code < 9000 || code == msg::CodeRelayedExecute || code == msg::CodeRelayedUdf ||
                             code == msg::CodeRelayedUserError);
@@ -849,6 +863,7 @@ void ClearJumpCache(Context *c) {
 void ResetStatements(Context *c) {
     for (auto &f : c->structs) ClearFrame(f);
     c->structDepth = 0;
+    c->evalDepth = 0;
     c->heldIf = -1;
     c->inBreakable = 0;
     c->stmtClass = 0;

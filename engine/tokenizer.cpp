@@ -541,12 +541,19 @@ void Putback(Context *c) {
 
 }  // namespace vorel
 
-extern "C" void __stdcall get_token(void *context) {
+// No C++ exception may leave an exported entry point (the caller cannot
+// unwind it): one that reaches here is a failed allocation.
+extern "C" void __stdcall get_token(void *context) try {
     if (context) vorel::GetToken(static_cast<vorel::Context *>(context));
+} catch (...) {
+    vorel::SetError(static_cast<vorel::Context *>(context), vorel::msg::OutOfStringMemory);
 }
-extern "C" void __stdcall get_string_token(void *context) {
+extern "C" void __stdcall get_string_token(void *context) try {
     if (context) vorel::GetStringToken(static_cast<vorel::Context *>(context));
+} catch (...) {
+    vorel::SetError(static_cast<vorel::Context *>(context), vorel::msg::OutOfStringMemory);
 }
-extern "C" void __stdcall putback(void *context) {
+extern "C" void __stdcall putback(void *context) try {
     if (context) vorel::Putback(static_cast<vorel::Context *>(context));
+} catch (...) {
 }

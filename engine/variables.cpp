@@ -161,7 +161,12 @@ void BindVariableTable(Context *c, HGLOBAL table, uint16_t capacity) {
 
 }  // namespace vorel
 
-extern "C" unsigned __stdcall find_var(void *context, const char *name, int report) {
+// No C++ exception may leave an exported entry point: the caller cannot
+// unwind it. One that reaches here is a failed allocation.
+extern "C" unsigned __stdcall find_var(void *context, const char *name, int report) try {
     if (!context || !name) return vorel::kNoSlot;
     return vorel::FindVar(static_cast<vorel::Context *>(context), name, report != 0);
+} catch (...) {
+    vorel::SetError(static_cast<vorel::Context *>(context), vorel::msg::OutOfStringMemory);
+    return vorel::kNoSlot;
 }

@@ -142,4 +142,46 @@ TEST_F(CallTest, ArraysPassedInChangedAndReturnedStayValid) {
     EXPECT_EQ(intVar("z"), 1);
 }
 
+TEST_F(CallTest, CallerLineIsNotReadFromTheCalleesTokens) {
+    // Recorded tokens are kept per line position; a line of the callee at
+    // position 0 of its body shares the entry of the caller's line at 233.
+    std::string head = "#DefineFunction f()\nReturn 7\n#EndFunction\n";
+    std::string pad = ";" + std::string(233 - head.size() - 2, 'x') + "\n";
+    ASSERT_EQ(head.size() + pad.size(), 233u);
+    run(head + pad + "y = f() + 41\nz = f() + 41\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("y"), 48);
+    EXPECT_EQ(intVar("z"), 48);
+    // The same line run again, after its tokens were recorded.
+    run(head + pad + "n = 0\n:again\ny = f() + 41 + n\nn = n + 1\nIf n < 3 Then GoTo again\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("y"), 50);
+}
+
+TEST_F(CallTest, LentArgumentSurvivesLaterArguments) {
+    // A string variable passed alone to a string function is read in place
+    // only when nothing after it in the call can drop or change it.
+    struct Case {
+        const char *what;
+        std::string script;
+        std::string want;
+    };
+    const std::string sub = "#DefineSubroutine s()\nDrop(a)\nb = StrFill('z', 5000)\n#EndSubroutine\n";
+    const std::string fn = "#DefineFunction g(p)\n*p = StrFill('z', 5000)\nReturn 0\n#EndFunction\n";
+    const Case cases[] = {
+        {"Drop", "a = StrFill('x', 5000)\nr = StrSub(a, 1, 3 + Drop(a) * 0)\n", "xxx"},
+        {"subroutine", sub + "a = StrFill('x', 5000)\nr = StrSub(a, 1, 3 + s())\n", "xxx"},
+        {"through a pointer", fn + "a = StrFill('x', 5000)\nr = StrSub(a, 1, 3 + g(&a))\n", "xxx"},
+        {"nested", sub + "a = StrFill('x', 5000)\nr = StrSub(a, 1, StrLen(StrSub('abc', 1, 3 + s())))\n", "xxx"},
+        // Functions that lend run no code: lending stays.
+        {"pure", "a = StrFill('x', 5000)\nr = StrSub(a, StrLen('a'), StrLen(StrSub(a, 1, 3)))\n", "xxx"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        run(k.script);
+        EXPECT_TRUE(last().ok()) << last().finalError;
+        EXPECT_EQ(strVar("r"), k.want);
+    }
+}
+
 }  // namespace

@@ -89,6 +89,38 @@ TEST_F(ScriptTest, IncludesNestedAndQuoted) {
     EXPECT_EQ(reportedError(last()), 217);
 }
 
+TEST_F(ScriptTest, IncludeFanOutStopsWithAnError) {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    std::string dir = std::string(tmp) + "vorel_fan_" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    // Fifteen small files, each including the next twice: 2^14 copies.
+    for (int i = 0; i < 14; ++i) {
+        std::string next = "#include '" + dir + "fan" + std::to_string(i + 1) + ".vrl'\r\n";
+        std::ofstream(dir + "fan" + std::to_string(i) + ".vrl", std::ios::binary) << next << next;
+    }
+    std::ofstream(dir + "fan14.vrl", std::ios::binary) << "x = 1\r\n";
+    host().setIncludeMode(VOREL_INCLUDE_EXPAND);
+    run("#include '" + dir + "fan0.vrl'\nafter = 1\n");
+    EXPECT_EQ(last().processed, 0);
+    EXPECT_EQ(reportedError(last()), 219);
+    EXPECT_FALSE(defined("after"));
+    // Called, the same file stops the call.
+    host().setIncludeMode(VOREL_INCLUDE_EXPAND);
+    run("ErrorMode(@OFF)\nr = Call('" + dir + "fan0.vrl', '')\nle = LastError()\n");
+    EXPECT_EQ(intVar("le"), 219);
+    // A file too large to call is refused before it is read.
+    std::string big = dir + "huge.vrl";
+    {
+        std::ofstream f(big, std::ios::binary);
+        f.seekp(32 << 20);  // one byte more than the largest script
+        f.put('x');
+    }
+    run("ErrorMode(@OFF)\nr = Call('" + big + "', '')\nle = LastError()\n");
+    EXPECT_EQ(intVar("le"), 219);
+    DeleteFileA(big.c_str());
+}
+
 TEST_F(ScriptTest, EngineErrorsAreReportedWithTheirNumbers) {
     struct Case { std::string script; int error; } cases[] = {
         {"a = " + std::string(2045, '1') + "\n", 0},                        // 2049 bytes: too long

@@ -183,6 +183,23 @@ TEST_F(StatementTest, ForErrors) {
         {"While 1\nto 3\n", 3362},
         {"Next\n", 3354},
         {"While 1\nNext\n", 3357},
+        // The loop variable dropped: the next variable takes its slot, and
+        // Next must not step that one.
+        {"For i = 1 to 3\nDrop(i)\nj = 5\nNext\n", 3051, {{"j", 5}}, {"i"}},
+        {"For i = 1 to 3\nDrop(i)\nNext\n", 3051, {}, {"i"}},
+    });
+}
+
+TEST_F(StatementTest, ForFindsItsVariableAgainByName) {
+    check({
+        // Dropped and made again in its own slot.
+        {"n = 0\nFor i = 1 to 3\nn = n + 1\nDrop(i)\ni = 10\nNext\n", 0, {{"n", 1}, {"i", 11}}},
+        // Made again in another slot while another variable took its own.
+        {"n = 0\nFor i = 1 to 3\nn = n + 1\nIf n == 1 Then\nDrop(i)\nk = 7\ni = 1\nEndIf\nNext\n", 0,
+         {{"n", 3}, {"k", 7}, {"i", 4}}},
+        // Inside a function, with the local names.
+        {"#DefineFunction f()\nFor i = 1 to 3\nDrop(i)\nj = 5\nNext\nReturn j\n#EndFunction\nx = f()\n", 9015,
+         {}, {"x"}},
     });
 }
 
@@ -316,6 +333,56 @@ TEST_F(StatementTest, NestingLimit) {
         SetUp();
         run(nest.script(101));
         EXPECT_EQ(last().finalError, 3353) << "reported " << reportedError();
+        EXPECT_FALSE(defined("reached"));
+    }
+}
+
+TEST_F(StatementTest, EvaluationNestingLimit) {
+    // Evaluations open at once, counted through routine calls: the
+    // statement's own expression is the first.
+    const int kEvalNest = 256;
+    struct Nest {
+        const char *what;
+        std::string (*script)(int depth);
+    };
+    const Nest nests[] = {
+        {"parentheses", [](int n) { return "x = " + repeat("(", n - 1) + "1" + repeat(")", n - 1) + "\nreached = 1\n"; }},
+        {"prefix operators", [](int n) { return "x = " + repeat("-", n - 1) + "1\nreached = 1\n"; }},
+        {"arguments", [](int n) { return "x = " + repeat("Abs(", n - 1) + "1" + repeat(")", n - 1) + "\nreached = 1\n"; }},
+        {"subscripts",
+         [](int n) {
+             return "a = ArrDimension(1)\na[0] = 0\nx = " + repeat("a[", n - 1) + "0" + repeat("]", n - 1) +
+                    "\nreached = 1\n";
+         }},
+        // The caller's statement stays open while the function runs.
+        {"inside a function",
+         [](int n) {
+             return "#DefineFunction f()\nReturn " + repeat("(", n - 2) + "1" + repeat(")", n - 2) +
+                    "\n#EndFunction\nx = f()\nreached = 1\n";
+         }},
+        // Ten levels of recursion, each with its Return open.
+        {"recursion",
+         [](int n) {
+             return "#DefineFunction f(k)\nIf k > 0 Then Return f(k - 1)\nReturn " + repeat("(", n - 12) + "1" +
+                    repeat(")", n - 12) + "\n#EndFunction\nx = f(10)\nreached = 1\n";
+         }},
+        {"execute",
+         [](int n) {
+             return "#DefineFunction f()\n" + repeat("execute ", n - 2) + "y = 1\nReturn y\n#EndFunction\nx = f()\n"
+                    "reached = 1\n";
+         }},
+    };
+    for (const auto &nest : nests) {
+        SCOPED_TRACE(nest.what);
+        TearDown();
+        SetUp();
+        run(nest.script(kEvalNest));
+        EXPECT_TRUE(last().ok()) << "error " << last().finalError << " reported " << reportedError();
+        EXPECT_EQ(intVar("reached"), 1);
+        TearDown();
+        SetUp();
+        run(nest.script(kEvalNest + 1));
+        EXPECT_EQ(reportedError(), 3075);
         EXPECT_FALSE(defined("reached"));
     }
 }

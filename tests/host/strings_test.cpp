@@ -58,6 +58,10 @@ TEST_F(StringTest, StrIndexAndStrScan) {
         {"StrIndex(W(\"abcabc\"), \"bc\", 6, @backscan)", 5},
         {"StrIndex(W(\"abc\"), \"bc\", 1, @backscan)", 0},
         {"StrIndex(W(\"aaa\"), \"aa\", 0, @backscan)", 2},
+        {"StrIndex(W(\"aaaaa\"), \"aa\", 3, @backscan)", 2},  // overlapping: the last within 1..3
+        {"StrIndex(W(\"abababa\"), \"aba\", 6, @backscan)", 3},
+        {"StrIndex(W(\"abababa\"), \"aba\", 7, @backscan)", 5},
+        {"StrIndexNc(W(\"AaAaA\"), \"aa\", 0, @backscan)", 4},
         {"StrIndex(W(\"abc\"), \"\", 2, @fwdscan)", 2},
         {"StrIndex(W(\"abc\"), \"\", 0, @backscan)", 3},
         {"StrIndex(W(\"abc\"), \"c\", 4, @fwdscan)", 0},
@@ -267,6 +271,19 @@ TEST_F(StringTest, Wildcards) {
         {"StrIndexWild(W(\"abc\"), \"*z\", 1)", 0},
         {"StrIndexWild(W(\"zzab\"), \"*b\", 2)", 2},
         {"StrIndexWild(W(\"abc\"), \"abcd\", 1)", 0},
+        {"StrIndexWild(W(\"aaab\"), \"aab\", 0)", 2},           // a literal run found after a false start
+        {"StrIndexWild(W(\"xaxbyaybz\"), \"a?b\", 0)", 2},
+        {"StrIndexWild(W(\"xaxcyaybz\"), \"a?b\", 0)", 6},      // "?" checked where the run occurs
+        {"StrIndexWild(W(\"abXcdYab\"), \"ab*cd\", 0)", 1},
+        {"StrIndexWild(W(\"abXcdYab\"), \"ab*cd\", 2)", 0},     // no "cd" after the later "ab"
+        {"StrIndexWild(W(\"xxab1cd2ef\"), \"AB*C?*EF\", 0)", 3},
+        {"StrIndexWild(W(\"xxab1cd2e\"), \"ab*c?*ef\", 0)", 0},
+        {"StrIndexWild(W(\"abc\"), \"**\", 3)", 3},
+        {"StrIndexWild(W(\"abc\"), \"??*?\", 0)", 1},
+        {"StrIndexWild(W(\"abc\"), \"??*??\", 0)", 0},
+        {"StrIndexWild(W(\"abcbc\"), \"*?c\", 3)", 3},
+        {"StrIndexWild(W(\"abcabc\"), \"c\", 4)", 6},
+        {"StrIndexWild(W(\"ab\"), \"b?\", 0)", 0},              // a run at the very end leaves no room
     });
 }
 

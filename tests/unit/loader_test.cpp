@@ -73,6 +73,45 @@ TEST_F(LoaderTest, IncludeFailures) {
     EXPECT_EQ(ExpandIncludes(deep, "m", dir, 0).result, -2);
 }
 
+TEST_F(LoaderTest, IncludeOpensAreBounded) {
+    Write("one.vrl", "x = 1\n");
+    std::string line = "#include one.vrl\n";
+    std::string most;
+    for (uint32_t i = 0; i < kIncludeOpenMax; ++i) most += line;
+    std::string text = most;
+    EXPECT_GT(ExpandIncludes(text, "m", dir, 0).result, 0);
+    text = most + line;
+    ExpandResult r = ExpandIncludes(text, "m", dir, 0);
+    EXPECT_EQ(r.result, -3);
+    EXPECT_EQ(r.file, "one.vrl");
+    // Fifteen small files, each including the next twice, would open 32766.
+    for (int i = 0; i < 14; ++i) {
+        std::string next = "#include fan" + std::to_string(i + 1) + ".vrl\n";
+        Write("fan" + std::to_string(i) + ".vrl", next + next);
+    }
+    Write("fan14.vrl", "x = 1\n");
+    std::string fan = "#include fan0.vrl\n";
+    EXPECT_EQ(ExpandIncludes(fan, "m", dir, 0).result, -3);
+}
+
+TEST_F(LoaderTest, ExpandedSizeIsBounded) {
+    // What the expansion adds around an included text of n bytes (markers,
+    // a final line feed) does not depend on n.
+    Write("big.vrl", "abc");
+    std::string text = "#include big.vrl\n";
+    long small = ExpandIncludes(text, "m", dir, 0).result;
+    ASSERT_GT(small, 3);
+    size_t fits = kScriptMax - (size_t)(small - 3);
+    Write("big.vrl", std::string(fits, 'a'));
+    text = "#include big.vrl\n";
+    EXPECT_EQ(ExpandIncludes(text, "m", dir, 0).result, (long)kScriptMax);
+    Write("big.vrl", std::string(fits + 1, 'a'));
+    text = "#include big.vrl\n";
+    EXPECT_EQ(ExpandIncludes(text, "m", dir, 0).result, -3);
+    std::string huge(kScriptMax + 1, 'a');
+    EXPECT_EQ(ExpandIncludes(huge, "m", dir, 0).result, -3);
+}
+
 TEST_F(LoaderTest, ScramblingRoundTrips) {
     uint8_t seen[256] = {};
     for (int b = 0; b < 256; ++b) seen[kScramble[b]] = 1;
