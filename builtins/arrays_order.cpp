@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,23 @@ bool ReadRange(Call &k, const Block &a, int colArg, unsigned colErr, unsigned ra
     return true;
 }
 
+// Whether every key of the range is a plain integer.
+bool IntegerKeys(const VorelStoredValue *e, const Range &r, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        if (e[(size_t)(r.start + i) * r.cols + r.column].kind != VK_INT) return false;
+    return true;
+}
+
+// Puts the rows of the range in the order given (row i gets old row
+// order[i]); rows move whole.
+void MoveRows(VorelStoredValue *e, const Range &r, const std::vector<uint32_t> &order) {
+    size_t n = order.size(), rowBytes = sizeof(VorelStoredValue) * r.cols;
+    std::unique_ptr<VorelStoredValue[]> rows(new VorelStoredValue[n * r.cols]);  // filled below, not zeroed
+    VorelStoredValue *base = e + (size_t)r.start * r.cols;
+    for (size_t i = 0; i < n; ++i) memcpy(&rows[i * r.cols], base + (size_t)order[i] * r.cols, rowBytes);
+    memcpy(base, rows.get(), rowBytes * n);
+}
+
 void ArraySort(Call &k) {
     Block a(HandleOf(k.Arg(1)));
     if (!Opened(k, a, 1)) return;
@@ -210,13 +228,28 @@ void ArraySort(Call &k) {
     if (!ReadRange(k, a, 3, msg::SortColumnRange, msg::SortRange, r)) return;
     bool down = order == 16;
     uint32_t n = r.end - r.start + 1;
+    VorelStoredValue *e = a.el();
+    std::vector<uint32_t> order2(n);
+    if (IntegerKeys(e, r, n)) {
+        // Integer keys (the common case): one 64-bit word per row, the key
+        // above the position, sorted by the library sort.
+        std::vector<uint64_t> w(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t key = (uint32_t)e[(size_t)(r.start + i) * r.cols + r.column].i ^ 0x80000000u;
+            if (down) key = ~key;
+            w[i] = (uint64_t)key << 32 | i;
+        }
+        std::sort(w.begin(), w.end());
+        for (uint32_t i = 0; i < n; ++i) order2[i] = (uint32_t)w[i];
+        MoveRows(e, r, order2);
+        k.SetInt(1);
+        return;
+    }
     // Every key is read and checked before any row moves.
     KeyTable t(k.c);
-    VorelStoredValue *e = a.el();
     for (uint32_t i = 0; i < n; ++i)
         if (!t.Add(e[(size_t)(r.start + i) * r.cols + r.column])) return;
     if (!t.AddNumberTexts()) { k.FailOnce(msg::NotConvertibleToString); return; }
-    std::vector<uint32_t> order2(n);
     for (uint32_t i = 0; i < n; ++i) order2[i] = i;
     std::vector<Key> &keys = t.keys();
     if (t.AllNumbers()) {
@@ -247,12 +280,7 @@ void ArraySort(Call &k) {
             return down ? s > 0 : s < 0;
         });
     }
-    // Rows move whole.
-    size_t rowBytes = sizeof(VorelStoredValue) * r.cols;
-    std::vector<VorelStoredValue> rows((size_t)n * r.cols);
-    VorelStoredValue *base = e + (size_t)r.start * r.cols;
-    for (uint32_t i = 0; i < n; ++i) memcpy(&rows[(size_t)i * r.cols], base + (size_t)order2[i] * r.cols, rowBytes);
-    memcpy(base, rows.data(), rowBytes * n);
+    MoveRows(e, r, order2);
     k.SetInt(1);
 }
 

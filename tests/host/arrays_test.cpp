@@ -262,6 +262,7 @@ TEST_F(ArrayTest, StringsAndLists) {
               {"VarType(su)", 128},
               {"VarType(sn)", 2},
               {"ArrayToStr(g)", "ac"},  // uninitialized elements give nothing
+              {"ArrInfo(ArrayFromStr(ChrHexToUnicode('D83DDE000041', 1)), 6)", 2},  // a surrogate pair stays whole
           },
           Form::Ansi,
           "n = ArrDimension(4)\nn[0] = 1\nn[1] = '-'\nn[2] = 2.5\nn[3] = 'x'\n"
@@ -327,6 +328,9 @@ TEST_F(ArrayTest, Sort) {
               {"ArrayToStr(n)", "210100"},  // number strings compare as numbers
               {"ArrayToStr(f)", "-1.50.252"},
               {"ArrayToStr(e)", "bb"},
+              {"ArrayToStr(i)", "-2147483648-3052147483647"},
+              {"ArrayToStr(j)", "214748364750-3-2147483648"},
+              {"g[0, 1] : g[1, 1] : g[2, 1]", "zyx"},  // integer keys move whole rows
           },
           Form::Ansi,
           "a = Arrayize('3,1,9,2', ',')\nArraySort(a)\n"
@@ -337,7 +341,12 @@ TEST_F(ArrayTest, Sort) {
           "ArraySort(m, 0, 1)\n"
           "n = Arrayize('100,2,10', ',')\nArraySort(n)\n"
           "f = ArrDimension(3)\nf[0] = 2\nf[1] = 0.25\nf[2] = -1.5\nArraySort(f)\n"
-          "e = Arrayize('b,b', ',')\nArraySort(e, 16, -5, -1, -1)\n");
+          "e = Arrayize('b,b', ',')\nArraySort(e, 16, -5, -1, -1)\n"
+          "i = ArrDimension(5)\ni[0] = 5\ni[1] = -3\ni[2] = 2147483647\ni[3] = -2147483647 - 1\ni[4] = 0\n"
+          "ArraySort(i)\nj = ArrDimension(5)\nj[0] = 5\nj[1] = -3\nj[2] = 2147483647\nj[3] = -2147483647 - 1\n"
+          "j[4] = 0\nArraySort(j, @descending)\n"
+          "g = ArrDimension(3, 2)\ng[0, 0] = 3\ng[0, 1] = 'x'\ng[1, 0] = 1\ng[1, 1] = 'z'\ng[2, 0] = 2\ng[2, 1] = 'y'\n"
+          "ArraySort(g)\n");
     errors({
         {"a = Arrayize('b,a', ',')\nArraySort(a, 1)", 1832},
         {"a = Arrayize('b,a', ',')\nArraySort(a, 0, 1)", 1830},
