@@ -157,12 +157,15 @@ TEST_F(ArrayTest, Redimension) {
               {"ArrInfo(g, 6)", 4},
               {"g[0, 0]", 11},
               {"VarType(g[1, 1]) + VarType(g[0, 1])", 0},
+              {"ArrInfo(h, 0) * 10 + ArrInfo(h, 6)", 24},
+              {"h[1, 1]", "110"},  // [1, 1, 0] of the three-dimension array
           },
           Form::Ansi,
           "a = ArrDimension(2, 3)\nFor i = 0 to 5\na[i / 3, i mod 3] = i\nNext\nArrayRedim(a, -1, 5)\n"
           "b = ArrDimension(2, 3)\nFor i = 0 to 5\nb[i / 3, i mod 3] = i\nNext\nArrayRedim(b, 2)\n"
           "e = ArrDimension(3)\ne[0] = 'x'\nArrayRedim(e, 0)\n"
-          "g = ArrDimension(1)\ng[0] = 11\nArrayRedim(g, 2, 2)\n");
+          "g = ArrDimension(1)\ng[0] = 11\nArrayRedim(g, 2, 2)\n"
+          "h = ArrDimension(2, 2, 2)\nh[1, 1, 0] = '110'\nh[1, 1, 1] = '111'\nArrayRedim(h, 2, 2)\n");
     errors({
         {"a = ArrDimension(2)\nArrayRedim(a, -2)", 1628},
         {"a = ArrDimension(2)\nArrayRedim(a, 1, 0, 3)", 1630},
@@ -400,10 +403,14 @@ TEST_F(ArrayTest, Search) {
               {"ArraySearch(n, 5)", -1},
               {"ArraySearch(m, 'y', 0, 1)", 1},
               {"ArraySearch(g, 'z')", 2},
+              {"ArraySearch(w, 'B', 2)", 1},
+              {"ArraySearch(w, 'B')", -1},
+              {"ArraySearch(w, 'b', 1)", 1},
           },
           Form::Ansi,
           "a = Arrayize('a,b,c,d,e', ',')\nn = Arrayize('3,7,20,100', ',')\n"
-          "m = ArrDimension(2, 2)\nm[0, 1] = 'x'\nm[1, 1] = 'y'\ng = ArrDimension(3)\ng[2] = 'z'\n");
+          "m = ArrDimension(2, 2)\nm[0, 1] = 'x'\nm[1, 1] = 'y'\ng = ArrDimension(3)\ng[2] = 'z'\n"
+          "w = Arrayize(ChrStringToUnicode('a,b'), ',')\n");
     errors({
         {"a = Arrayize('a,b', ',')\nx = ArraySearch(a, 'a', 4)", 1836},
         {"a = Arrayize('a,b', ',')\nx = ArraySearch(a, 'a', 0, 1)", 1834},
