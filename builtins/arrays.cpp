@@ -106,7 +106,6 @@ bool Reshape(Context *c, uint32_t handle, const uint32_t dims[kMaxDims], int ndi
         uint32_t old = a->count;
         std::vector<uint8_t> taken(old, 0);
         VorelStoredValue *e = a.el();
-        size_t made = 0;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t s = src[i];
             if (s < old) {
@@ -123,12 +122,10 @@ bool Reshape(Context *c, uint32_t handle, const uint32_t dims[kMaxDims], int ndi
                         if (src[j] == kFill) ReleaseStored(c, fresh[j]);
                     return false;
                 }
-                ++made;
             }
         }
         for (uint32_t i = 0; i < old; ++i)
             if (!taken[i] && e[i].kind) dropped.push_back(e[i]);
-        (void)made;
     }
     if (!GlobalReAlloc(h, sizeof(ArrayHeader) + (SIZE_T)count * sizeof(VorelStoredValue), GMEM_MOVEABLE)) {
         for (uint32_t i = 0; i < count; ++i)
@@ -226,12 +223,10 @@ void PaddedDims(const ArrayHeader *a, uint32_t out[kMaxDims]) {
 
 void ArrayRedim(Call &k) {
     uint32_t oldDims[kMaxDims], oldPad[kMaxDims];
-    int oldN;
     {
         Block a(HandleOf(k.Arg(1)));
         if (!Opened(k, a, 1)) return;
         for (int i = 0; i < kMaxDims; ++i) oldDims[i] = a->dims[i];
-        oldN = a->ndims;
         PaddedDims(a.get(), oldPad);
         if (!a->count)
             for (int i = 0; i < kMaxDims; ++i) oldPad[i] = 0;
@@ -243,7 +238,6 @@ void ArrayRedim(Call &k) {
         int32_t d = k.Int(i + 2);
         sizes[i] = d == -1 ? (int32_t)oldDims[i] : d;
     }
-    (void)oldN;
     for (int i = 0; i < kMaxDims; ++i)
         if (sizes[i] < 0) { k.Fail(msg::ArrayNegativeSize); return; }
     int ndims = 0;
@@ -306,7 +300,7 @@ void ArrayInsert(Call &k) {
         if (!arr::KindAllowed(k.Arg(4))) { k.Fail(msg::ArrInitBadType); return; }
         fill = &k.Arg(4).v;
     }
-    uint32_t rows = dims[0], cols = ndims == 2 ? dims[1] : 1;
+    uint32_t cols = ndims == 2 ? dims[1] : 1;
     uint32_t nd[kMaxDims] = {dims[0], dims[1], 0, 0, 0};
     nd[which] += 1;
     if (nd[which] == 0) { k.Fail(msg::ArrayTooLarge); return; }
@@ -324,7 +318,6 @@ void ArrayInsert(Call &k) {
         if (pos > (uint32_t)at) --pos;
         src[i] = r * cols + col;
     }
-    (void)rows;
     if (arr::Reshape(k.c, HandleOf(k.Arg(1)), nd, ndims, src, fill)) k.SetInt(1);
 }
 

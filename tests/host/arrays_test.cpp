@@ -473,10 +473,12 @@ TEST_F(ArrayTest, FileGet) {
     EXPECT_NE(strVar("info").find("Invalid data found at or near line 2"), std::string::npos) << strVar("info");
 }
 
-TEST_F(ArrayTest, FileGetUtf16Name) {
+TEST_F(ArrayTest, Utf16FileNames) {
     write("wide.txt", "a\nb\n");
-    check({{"ArrInfo(a, 6)", 2}, {"a[1]", "b"}}, Form::Ansi,
-          "a = ArrayFileGet(ChrStringToUnicode('" + path("wide.txt") + "'))\n");
+    check({{"ArrInfo(a, 6)", 2}, {"a[1]", "b"}, {"n", 6}}, Form::Ansi,
+          "a = ArrayFileGet(ChrStringToUnicode('" + path("wide.txt") + "'))\nn = ArrayFilePut(ChrStringToUnicode('" +
+              path("put.txt") + "'), a)\n");
+    EXPECT_EQ(read("put.txt"), "a\r\nb\r\n");
 }
 
 TEST_F(ArrayTest, FilePut) {
@@ -544,6 +546,9 @@ TEST_F(ArrayTest, CsvGet) {
         {"x = ArrayFileGetCsv('" + ab + "', 0, '')", 1807},
         {"x = ArrayFileGetCsv('" + path("none.csv") + "', 0)", 1800},
     });
+    run("IntControl(73, 1, 0, '')\nx = ArrayFileGetCsv('" + path("bad.csv") +
+        "', 0)\nexit\n:SKERRORHANDLER\ninfo = skerroradditionalinfo\n");
+    EXPECT_NE(strVar("info").find("at or near line 3"), std::string::npos) << strVar("info");
     // The same file read as lines: the NUL is dropped.
     check({{"n[0]", "ab"}}, Form::Ansi, "n = ArrayFileGet('" + path("zero.csv") + "')\n");
 }
