@@ -101,3 +101,22 @@ void ReleaseStored(Context *c, VorelStoredValue &v) {
 }
 
 }  // namespace vorel
+
+// The export through which extenders create arrays: the value record gets
+// the array bit alone and the new block; what it held before is not
+// released (the caller owns the record).
+extern "C" int __stdcall CreateMyArray(void *context, VorelValue *value, int d1, int d2, int d3, int d4, int d5,
+                                       int creator, int count) {
+    if (!context || !value) return -1;
+    vorel::Context *c = static_cast<vorel::Context *>(context);
+    int32_t sizes[vorel::kMaxDims] = {d1, d2, d3, d4, d5};
+    if (count < 0) count = 0;
+    if (count > vorel::kMaxDims) count = vorel::kMaxDims;
+    VorelValue made;
+    vorel::ValueClear(made);
+    int r = vorel::CreateArray(c, made, sizes, count, (uint8_t)creator);
+    if (r < 0) return -1;
+    value->v.kind = VK_ARRAY;
+    value->v.str = made.v.str;
+    return r;
+}

@@ -378,7 +378,8 @@ bool ParseSubscript(Context *c, uint32_t handle, ElementRef &ref) {
     ArrayHeader h = *a;
     ArrayUnlock(handle);
     if (h.ndims == 0) { SetError(c, msg::ArrayEmpty); return false; }
-    if (!h.count) { SetError(c, msg::ArrayDataAccess); return false; }
+    // An array with a dimension of size 0 (its only row removed) has no
+    // element: every subscript is out of bounds.
     uint32_t idx[kMaxDims] = {0, 0, 0, 0, 0};
     int n = 0;
     for (;;) {

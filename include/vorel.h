@@ -181,10 +181,35 @@ void __stdcall VFree(void *context, uint32_t offset);
    fixYear widens one- and two-digit years. Returns 1 when valid, else 0. */
 int __stdcall ParseYMDHMS(const char *text, int *fields, int mode, int fixYear);
 
+/* Array block: this header, then `count` element records of 44 bytes
+   (VorelStoredValue, kind 0 = uninitialized) in row-major order. The block
+   is a movable memory block whose handle a value holds in its `str` field
+   with the kind VK_ARRAY. */
+typedef struct VorelArrayHeader {
+    uint32_t dims[5];     /* +0  sizes as dimensioned, 0 past the dimension count */
+    uint8_t  ndims;       /* +20 0 = empty array */
+    uint8_t  creator;     /* +21 creator flags (0 for arrays made by scripts) */
+    uint16_t zero;        /* +22 */
+    uint32_t first;       /* +24 offset of the first element record from the block start */
+    uint32_t count;       /* +28 element count */
+    uint32_t areaBytes;   /* +32 44 x count */
+    uint32_t refs;        /* +36 number of values holding the block */
+} VorelArrayHeader;
+
+/* Creates an array of sizes d1..d5 (the first `count` given, the rest 0)
+   into `value` (its previous content is not released): 1 = an array with
+   dimensions, 0 = an empty array, -1 = failure with the error stored. */
+int __stdcall CreateMyArray(void *context, VorelValue *value, int d1, int d2, int d3, int d4, int d5,
+                            int creator, int count);
+
 #ifdef __cplusplus
 }
 
 static_assert(sizeof(VorelStoredValue) == 44, "stored value is 44 bytes");
+static_assert(sizeof(VorelArrayHeader) == 40, "array header is 40 bytes");
+static_assert(offsetof(VorelArrayHeader, ndims) == 20 && offsetof(VorelArrayHeader, first) == 24 &&
+                  offsetof(VorelArrayHeader, refs) == 36,
+              "array header layout");
 static_assert(sizeof(VorelValue) == 52, "value record is 52 bytes");
 static_assert(sizeof(VorelVarRecord) == 76, "variable record is 76 bytes");
 static_assert(offsetof(VorelVarRecord, name) == 44, "name follows the stored value");
