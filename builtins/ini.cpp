@@ -92,10 +92,15 @@ void BroadcastChange(const Str<Ch> &section) {
 template <class Ch>
 bool Write(Call &k, const Ch *file) {
     Str<Ch> sec(k.Text<Ch>(1)), key(k.Text<Ch>(2)), value(k.Text<Ch>(3));
-    BOOL ok;
-    if (sec.empty() && key.empty() && value.empty()) ok = WriteString(static_cast<const Ch *>(nullptr), static_cast<const Ch *>(nullptr), static_cast<const Ch *>(nullptr), file);
-    else ok = WriteString(sec.c_str(), key.c_str(), value.c_str(), file);
-    if (!ok) {
+    if (sec.empty() && key.empty() && value.empty()) {
+        // Only a flush of the cache: nothing is written that could be lost
+        // (some systems answer it with FALSE).
+        const Ch *none = nullptr;
+        WriteString(none, none, none, file);
+        k.SetInt(1);
+        return true;
+    }
+    if (!WriteString(sec.c_str(), key.c_str(), value.c_str(), file)) {
         k.Fail(msg::IniWriteFailed);
         return false;
     }
