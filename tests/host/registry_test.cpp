@@ -170,7 +170,7 @@ TEST_F(RegistryTest, EveryErrorOfValues) {
     setRawW(L"E", REG_EXPAND_SZ, e, sizeof e);
     setRaw("B", REG_BINARY, "\1", 1);
     setRaw("M", REG_MULTI_SZ, "a\0\0", 3);
-    setRaw("Q", REG_QWORD, "12345678", 8);
+    setRaw("Q", REG_QWORD, "2147483632678", 8);
     setRaw("None", REG_NONE, "", 0);
     setRaw("S", REG_SZ, "s", 2);
     DWORD one = 1;
@@ -202,14 +202,14 @@ TEST_F(RegistryTest, EveryErrorOfValues) {
         {"RegSetDword(k, '[D]', '12x')", 1459},
         {"RegSetDword(k, '[D]', '4294967296')", 1459},
         {"RegSetDword(k, '[D]', '')", 1459},
-        {"RegSetDword(k, '[D]', '123456789', 1)", 1459},
+        {"RegSetDword(k, '[D]', '21474836326789', 1)", 1459},
         {"RegSetQword(k, '[Q]', '01 02 03 04 05 06 07')", 1743},
         {"RegSetQword(k, '[Q]', '01 02 03 04 05 06 07 08 09')", 1743},
         {"RegEntryType(k, '[Missing]')", 1494},
         {"RegEntryType(k, 'NoSuchKey[x]')", 1494},
         {"RegDelValue(k, 'NoSuchKey[x]')", 1452},
-        {"RegSetValue(12345, 'Sub[x]', 'v')", 1452},
-        {"RegSetValue(12345, '[x]', 'v')", 1232},
+        {"RegSetValue(2147483632, 'Sub[x]', 'v')", 1452},
+        {"RegSetValue(2147483632, '[x]', 'v')", 1232},
         {"RegQueryValue(k, '[S]', 16)", 1822},
         {"RegQueryDword(k, '[D]', 3)", 1822},
     });
@@ -320,15 +320,15 @@ TEST_F(RegistryTest, KeysOpenCreateCloseAndList) {
     fails({
         {"RegOpenKey(k, 'Missing')", 1158},
         {"RegOpenKeyEx(k, 'Missing', 'READ', '', 0)", 1158},
-        {"RegCreateKey(12345, 'X')", 1159},
-        {"RegCloseKey(12345)", 1231},
+        {"RegCreateKey(2147483632, 'X')", 1159},
+        {"RegCloseKey(2147483632)", 1231},
         {"RegOpenKeyEx(k, 'P', 'readonly', '', 0)", 1621},
         {"RegOpenKeyEx(k, 'P', 'READ', 'x', 0)", 1822},
         {"RegOpenKeyEx(k, 'P', 'READ', '16', 0)", 1822},
         {"RegOpenKey(k, 'P', 1)", 1822},
         {"RegOpenFlags(3)", 1822},
         {"RegQueryItem(k, 'Missing')", 1451},
-        {"RegQueryKeys(12345)", 1451},
+        {"RegQueryKeys(2147483632)", 1451},
         {"RegQueryKeyLastWriteTime(k, 'Missing')", 1762},
         {"h = RegOpenKeyEx(k, 'P', 'READ', '', 0)\nRegSetValue(h, '[x]', 'v')", 1232},
     });
@@ -398,7 +398,7 @@ TEST_F(RegistryTest, HiveSavedAndLoadedBack) {
     fails({
         {"RegLoadHive(@REGMACHINE, '" + mount + "x', '" + tempDir() + "missing.dat')", 1523},
         {"RegLoadHive(@REGMACHINE, '" + mount + "y', '" + junk + "')", 1531},
-        {"RegLoadHive(12345, '" + mount + "z', '" + file + "')", 1525},
+        {"RegLoadHive(2147483632, '" + mount + "z', '" + file + "')", 1525},
     });
     RegUnLoadKeyA(HKEY_LOCAL_MACHINE, (mount + "x").c_str());
     RegUnLoadKeyA(HKEY_LOCAL_MACHINE, (mount + "y").c_str());
