@@ -21,29 +21,15 @@ namespace vorel {
 
 namespace {
 
-// What a call saves of its caller. Kept off the stack: calls nest a hundred
-// deep and the line buffers are large.
+// What a call keeps of its caller: its reader, tokens, handlers and level,
+// and the final error. Kept off the stack: calls nest a hundred deep and
+// the line buffers are large.
 struct CallerState {
-    const uint8_t *script;
-    uint32_t scriptLen, scriptBase, readPos, lineStart;
-    HGLOBAL scriptHandle;
-    char line[kLineBuf];
-    char tokText[kLineBuf];
-    ptrdiff_t cursor, tokStart;  // offsets into line
-    bool cursorInLine, tokStartInLine;
-    char *cursorPtr, *tokStartPtr;
-    uint8_t tokClass, prevClass, addrPending;
-    int16_t tokId, prevId;
-    uint16_t tokSlot;
-    uint16_t runningUdf, curFrame;
-    int8_t heldIf, errorHandlerMode, cancelHandlerMode;
-    char errorHandlerName[kNameMax + 2], cancelHandlerName[kNameMax + 2];
-    uint8_t inBreakable, skipping;
+    ReaderState reader;
+    TokenState tokens;
+    HandlerState handlers;
+    LevelState level;
     int32_t finalError;
-    char assignName[kNameMax + 2];
-    CachedLine *tcLine;
-    uint16_t tcNext;
-    char scriptPath[kPathMax + 2];
 };
 
 void KeepCachedLineIfOwn(Context *c) {
@@ -55,72 +41,22 @@ void KeepCachedLineIfOwn(Context *c) {
         c->tcLine = nullptr;
 }
 
+// The context stays where it is while the call runs, so pointers into its
+// line buffer stay good across the copies.
 void SaveCaller(Context *c, CallerState &s) {
-    s.script = c->script;
-    s.scriptLen = c->scriptLen;
-    s.scriptBase = c->scriptBase;
-    s.readPos = c->readPos;
-    s.lineStart = c->lineStart;
-    memcpy(s.line, c->line, sizeof s.line);
-    memcpy(s.tokText, c->tokText, sizeof s.tokText);
-    s.cursorInLine = c->cursor >= c->line && c->cursor < c->line + kLineBuf;
-    s.tokStartInLine = c->tokStart >= c->line && c->tokStart < c->line + kLineBuf;
-    s.cursor = c->cursor - c->line;
-    s.tokStart = c->tokStart - c->line;
-    s.cursorPtr = c->cursor;
-    s.tokStartPtr = c->tokStart;
-    s.tokClass = c->tokClass;
-    s.prevClass = c->prevClass;
-    s.addrPending = c->addrPending;
-    s.tokId = c->tokId;
-    s.prevId = c->prevId;
-    s.tokSlot = c->tokSlot;
-    s.runningUdf = c->runningUdf;
-    s.curFrame = c->curFrame;
-    s.heldIf = c->heldIf;
-    s.errorHandlerMode = c->errorHandlerMode;
-    s.cancelHandlerMode = c->cancelHandlerMode;
-    memcpy(s.errorHandlerName, c->errorHandlerName, sizeof s.errorHandlerName);
-    memcpy(s.cancelHandlerName, c->cancelHandlerName, sizeof s.cancelHandlerName);
-    s.inBreakable = c->inBreakable;
-    s.skipping = c->skipping;
+    s.reader = Reader(c);
+    s.tokens = Tokens(c);
+    s.handlers = Handlers(c);
+    s.level = Level(c);
     s.finalError = c->finalError;
-    memcpy(s.assignName, c->assignName, sizeof s.assignName);
-    s.tcLine = c->tcLine;
-    s.tcNext = c->tcNext;
-    memcpy(s.scriptPath, c->scriptPath, sizeof s.scriptPath);
 }
 
 void RestoreCaller(Context *c, const CallerState &s) {
-    c->script = s.script;
-    c->scriptLen = s.scriptLen;
-    c->scriptBase = s.scriptBase;
-    c->readPos = s.readPos;
-    c->lineStart = s.lineStart;
-    memcpy(c->line, s.line, sizeof s.line);
-    memcpy(c->tokText, s.tokText, sizeof s.tokText);
-    c->cursor = s.cursorInLine ? c->line + s.cursor : s.cursorPtr;
-    c->tokStart = s.tokStartInLine ? c->line + s.tokStart : s.tokStartPtr;
-    c->tokClass = s.tokClass;
-    c->prevClass = s.prevClass;
-    c->addrPending = s.addrPending;
-    c->tokId = s.tokId;
-    c->prevId = s.prevId;
-    c->tokSlot = s.tokSlot;
-    c->runningUdf = s.runningUdf;
-    c->curFrame = s.curFrame;
-    c->heldIf = s.heldIf;
-    c->errorHandlerMode = s.errorHandlerMode;
-    c->cancelHandlerMode = s.cancelHandlerMode;
-    memcpy(c->errorHandlerName, s.errorHandlerName, sizeof s.errorHandlerName);
-    memcpy(c->cancelHandlerName, s.cancelHandlerName, sizeof s.cancelHandlerName);
-    c->inBreakable = s.inBreakable;
-    c->skipping = s.skipping;
+    Reader(c) = s.reader;
+    Tokens(c) = s.tokens;
+    Handlers(c) = s.handlers;
+    Level(c) = s.level;
     c->finalError = s.finalError;
-    memcpy(c->assignName, s.assignName, sizeof s.assignName);
-    c->tcLine = s.tcLine;
-    c->tcNext = s.tcNext;
-    memcpy(c->scriptPath, s.scriptPath, sizeof s.scriptPath);
     KeepCachedLineIfOwn(c);
 }
 
@@ -247,7 +183,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
     auto unwind = [&](unsigned err) {
         RestoreCaller(c, *saved);
         CutFrames(c, depth);
-        c->inBreakable = saved->inBreakable;
+        c->inBreakable = saved->level.inBreakable;
         --c->routineDepth;
         c->error = (uint16_t)err;
     };
@@ -284,7 +220,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
         uint16_t s = CreateVar(c, name, false);
         if (s == kNoSlot || !AssignVar(c, s, args[i + 1])) {
             unsigned err = c->error ? (unsigned)c->error : (unsigned)msg::OutOfVariableMemory;
-            c->curFrame = saved->curFrame;
+            c->curFrame = saved->level.curFrame;
             closeTable();
             unwind(err);
             return 0;
@@ -293,7 +229,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
 
     uint8_t *body = static_cast<uint8_t *>(GlobalLock(u.body));
     if (!body) {
-        c->curFrame = saved->curFrame;
+        c->curFrame = saved->level.curFrame;
         closeTable();
         unwind(msg::UdfLockFailed);
         return 0;
@@ -307,7 +243,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
 
     // The value may not point into the table about to go.
     returned.srcVar = returned.srcFrame = 0xFFFF;
-    c->curFrame = saved->curFrame;
+    c->curFrame = saved->level.curFrame;
     closeTable();
     int32_t realBefore = c->realCode;
     unwind(0);
@@ -418,7 +354,7 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
         return 0;
     }
     SaveCaller(c, *saved);
-    saved->inBreakable = c->structs[depth].savedBreakable;
+    saved->level.inBreakable = c->structs[depth].savedBreakable;
     bool split;
     try {
         split = SplitParameters(c, params);

@@ -133,7 +133,77 @@ struct CachedLine {
 constexpr int kTokenCacheLines = 256;
 constexpr size_t kFamilyStateBytes = 96 * 1024;  // room for the families' own state
 
-struct Context {
+// The context is built from named parts, so that what a call keeps of its
+// caller, and what a run starts afresh, are a few whole-struct copies. Each
+// part's fields are reached directly through the context (c->line).
+
+// The text being read (a script buffer, a routine body or a called script)
+// and the line in hand.
+struct ReaderState {
+    char scriptPath[kPathMax + 2];
+    HGLOBAL scriptHandle;
+    const uint8_t *script;    // scrambled text being read (script buffer or a body)
+    uint32_t scriptLen;
+    uint32_t scriptBase;      // position of script[0] in the scramble sequence
+    uint32_t readPos;         // next byte to read
+    uint32_t lineStart;       // position of the current line's first byte
+    uint16_t runningUdf;      // routine whose body is read, kMainScript for a script
+    char line[kLineBuf];
+};
+
+// The tokenizer's place in the line and the token in hand.
+struct TokenState {
+    char *cursor;
+    char *tokStart;           // where the current token began (putback rewinds here)
+    uint8_t tokClass;
+    int16_t tokId;
+    uint8_t prevClass;
+    int16_t prevId;
+    uint8_t addrPending;
+    uint8_t scratchLookup;
+    uint8_t objScratch;
+    uint16_t tokSlot;         // slot of the variable token just scanned
+    CachedLine *tcLine;       // cache entry of the statement being run, or none
+    uint16_t tcNext;          // its token expected next
+    char tokText[kLineBuf];
+};
+
+// The error and cancel handlers armed at one level of calls.
+struct HandlerState {
+    int8_t errorHandlerMode;  // 0 none, 1 GoTo, 2 GoSub, 3 function
+    int8_t cancelHandlerMode; // the same; -1 inside routines (GoTo, never disarmed)
+    char errorHandlerName[kNameMax + 2];
+    char cancelHandlerName[kNameMax + 2];
+};
+
+// What a level of calls holds besides its reader, tokens and handlers.
+struct LevelState {
+    uint16_t curFrame;        // variable table in use
+    uint8_t skipping;         // innermost block is being skipped
+    int8_t heldIf;            // result of the last single-line If: -1 none, 0, 1
+    uint8_t inBreakable;      // a loop or switch is open in the innermost routine level
+    char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
+};
+
+// What every run starts afresh.
+struct RunState {
+    uint16_t error = 0;
+    int32_t errorMode = 1;        // @CANCEL
+    int32_t runResult = 0;
+    int32_t finalError = 0;
+    uint8_t pendingContinue = 0;  // a dialog already reported the error and chose to go on
+    uint8_t handlerStopped = 0;   // a handler function ran inside the statement and ended the run
+    uint8_t stopRequested = 0;
+    uint8_t userBreak = 0;
+    uint8_t showBreakMsg = 1;
+    uint8_t inDefinition = 0;     // the scan is inside a #DefineFunction block
+    uint16_t scriptDepth = 0;     // called scripts running
+    uint16_t routineDepth = 0;    // routine calls running
+    uint16_t funcDepth = 0;       // of them, functions with their own variable table
+    uint16_t calledScripts = 0;
+};
+
+struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState {
     // Host binding.
     HWND hostWindow;
     HWND ownerWindow;
@@ -148,7 +218,6 @@ struct Context {
 
     // Variable tables.
     VarFrame frames[kVarFrames];
-    uint16_t curFrame;
     uint32_t bindCounter;
 
     // String heap.
@@ -157,83 +226,42 @@ struct Context {
     uint32_t heapEnd;        // offset of the end marker
     uint8_t *heapDesc;
 
-    // Error state.
-    uint16_t error;
+    // Error state kept from run to run.
     uint16_t savedError;
     uint16_t pendingLineError;
     int32_t lastError;
     int32_t realCode;
-    int32_t runResult;
-    int32_t finalError;
-    int32_t errorMode;
     uint16_t pendingFpError; // floating-point error noted by a math function, handed over after it
     char extraInfo[kExtraInfoMax + 1];
     char userMessage[256];    // text of the last ErrorEvent
     char pendingParams[kLineBuf];  // parameters the host gave for the next run
     uint8_t hasPendingParams;
-    uint8_t handlerStopped;   // a handler function ran inside the statement and ended the run
-    uint8_t pendingContinue;  // a dialog already reported the error and chose to go on
-    int8_t errorHandlerMode;  // 0 none, 1 GoTo, 2 GoSub, 3 function
-    int8_t cancelHandlerMode; // the same; -1 inside routines (GoTo, never disarmed)
-    char errorHandlerName[kNameMax + 2];
-    char cancelHandlerName[kNameMax + 2];
     char backgroundLog[kPathMax];  // log file of background mode
     char buttonName[64];      // first button name set by ButtonNames, used once
     char lineText[kLineBuf];  // the failing line, for reports
 
     // Script state.
     uint32_t includeMode;
-    char scriptPath[kPathMax + 2];
-    HGLOBAL scriptHandle;
-    const uint8_t *script;    // scrambled text being read (script buffer or a body)
-    uint32_t scriptLen;
-    uint32_t scriptBase;      // position of script[0] in the scramble sequence
-    uint32_t readPos;         // next byte to read
-    uint32_t lineStart;       // position of the current line's first byte
-    char line[kLineBuf];
-    uint16_t runningUdf;
-    uint8_t inDefinition;
     uint8_t definitionIsSub;
     uint16_t udfCount;
     UdfEntry *udfs;           // allocated on the first definition
     HGLOBAL udfBlock;
 
-    // Tokenizer.
-    char *cursor;
-    char *tokStart;           // where the current token began (putback rewinds here)
-    uint8_t tokClass;
-    int16_t tokId;
-    uint8_t prevClass;
-    int16_t prevId;
-    uint8_t addrPending;
-    uint8_t scratchLookup;
-    uint8_t objScratch;
-    uint16_t tokSlot;         // slot of the variable token just scanned
-    CachedLine *tcLine;       // cache entry of the statement being run, or none
-    uint16_t tcNext;          // its token expected next
+    // Tokenizer state that is not per level.
     uint32_t tcGeneration;    // raised whenever cached readings may be stale
-    char tokText[kLineBuf];
     char nameBuf[kNameMax + 8];
     char substBuf[kLineBuf];
 
     // Structures.
     StructFrame structs[kStructDepth];
     uint16_t structDepth;
-    uint16_t scriptDepth;
-    uint16_t routineDepth;    // routine calls running
-    uint16_t funcDepth;       // of them, functions with their own variable table
     HGLOBAL spareTables[kVarFrames];  // emptied tables of returned functions, kept for the next call
     uint16_t spareCapacity[kVarFrames];
-    uint16_t calledScripts;
-    uint8_t skipping;         // innermost block is being skipped
-    int8_t heldIf;            // result of the last single-line If: -1 none, 0, 1
-    uint8_t inBreakable;      // a loop or switch is open in the innermost routine level
     uint8_t stmtClass;        // kind of the last statement, for the trace
     uint8_t condFlag;         // its condition held
     uint8_t assignAllowed;
     uint16_t evalDepth;       // evaluations open (see kEvalNestMax)
     int32_t executeMode;      // how errors inside `execute` are handled (0-2)
-    char assignName[kNameMax + 2];  // variable the current statement assigns, for error reports
     JumpCacheEntry jumpCache[kJumpCacheSize];
     CachedLine tokenCache[kTokenCacheLines];
     uint32_t tokenCacheKeys[kTokenCacheLines];  // line position of each entry, for a quick first test
@@ -248,10 +276,7 @@ struct Context {
         char text[90];
     } lineCache[kTokenCacheLines];  // short lines as read from a position, to read them again at once
 
-    // Run flags.
-    uint8_t stopRequested;
-    uint8_t userBreak;
-    uint8_t showBreakMsg;
+    // Run flags kept from run to run.
     uint8_t pumpOff;
     uint8_t fastPump;
     uint32_t breakOptions;    // bit 4: no break message; bit 8: break disabled
@@ -285,6 +310,13 @@ struct Context {
     HMODULE extenders[kMaxExtenders];
     uint32_t extenderCount;
 };
+
+// The parts of a context, for copying them whole.
+inline ReaderState &Reader(Context *c) { return *c; }
+inline TokenState &Tokens(Context *c) { return *c; }
+inline HandlerState &Handlers(Context *c) { return *c; }
+inline LevelState &Level(Context *c) { return *c; }
+inline RunState &Run(Context *c) { return *c; }
 
 static_assert(sizeof(Context) <= VOREL_CONTEXT_SIZE, "context must fit the host's block");
 

@@ -255,8 +255,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     c->hostWindow = window;
     // Every run starts with its own outcome: a run that cannot be set up
     // leaves no result or final error of an earlier one behind.
-    c->runResult = 0;
-    c->finalError = 0;
+    Run(c) = RunState{};
     // Set before the buffer is loaded: an include error is reported to it.
     c->callback = callback;
     if (!script) return 0;
@@ -328,33 +327,19 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     }
     HWND parent = window ? GetParent(window) : nullptr;
     c->ownerWindow = parent ? parent : window;
-    c->stopRequested = 0;
-    c->userBreak = 0;
+    Run(c) = RunState{};
+    Handlers(c) = HandlerState{};
+    Level(c) = LevelState{};
     ResetStatements(c);
-    c->scriptDepth = 0;
-    c->routineDepth = 0;
-    c->funcDepth = 0;
-    c->errorHandlerMode = 0;
-    c->cancelHandlerMode = 0;
-    c->pendingContinue = 0;
-    c->handlerStopped = 0;
-    c->calledScripts = 0;
-    c->curFrame = 0;
-    c->error = 0;
-    c->errorMode = 1;
-    c->inDefinition = 0;
-    c->skipping = 0;
     c->callback = callback;
     c->hostKeywords = hostKeywords;
-    c->showBreakMsg = 1;
-    c->runResult = 0;
-    c->finalError = 0;
-    c->scriptHandle = script;
-    c->script = buf;
-    c->scriptLen = (uint32_t)len;
-    c->scriptBase = 0;
-    c->readPos = 0;
-    c->runningUdf = kMainScript;
+    ReaderState &reader = Reader(c);
+    reader.scriptHandle = script;
+    reader.script = buf;
+    reader.scriptLen = (uint32_t)len;
+    reader.scriptBase = 0;
+    reader.readPos = 0;
+    reader.runningUdf = kMainScript;
     c->curCursor = c->waitCursor;
     WaitWithPump(c, 20);
     PumpMessages(c);
