@@ -274,7 +274,6 @@ struct Context {
     alignas(16) uint8_t familyState[kFamilyStateBytes];
 
     // Resource tables released at termination.
-    HANDLE files[kMaxFiles];
     HMODULE extenders[kMaxExtenders];
     uint32_t extenderCount;
 };
