@@ -88,6 +88,16 @@ bool SplitList(Call &k, std::wstring_view list, std::vector<std::wstring> &out);
 // nothing fails with 1002 unless `emptyOk`. Plain names are made absolute.
 bool ExpandList(Call &k, std::wstring_view list, bool wildcards, bool emptyOk, std::vector<std::wstring> &out);
 
+// Applies an attribute text ("R", "A", "S", "H" set; "r", "a", "s", "h"
+// clear; other characters ignored) to a file's attributes.
+DWORD ApplyAttributes(DWORD attrs, std::wstring_view text);
+// Sets the attributes of one path by an attribute text.
+bool SetAttributesByText(const std::wstring &path, std::wstring_view text);
+
+// The name `name` mapped through `mask` ("*" takes the rest of the name or
+// extension, "?" the character at its place); "" when it cannot be mapped.
+std::wstring MapName(const std::wstring &name, const std::wstring &mask);
+
 // Opening with the system's critical-error boxes suppressed.
 HANDLE OpenFile(const std::wstring &name, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0);
 

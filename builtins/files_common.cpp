@@ -201,4 +201,72 @@ bool ExpandList(Call &k, std::wstring_view list, bool wildcards, bool emptyOk, s
     return true;
 }
 
+DWORD ApplyAttributes(DWORD attrs, std::wstring_view text) {
+    for (wchar_t ch : text) {
+        switch (ch) {
+        case L'R': attrs |= FILE_ATTRIBUTE_READONLY; break;
+        case L'A': attrs |= FILE_ATTRIBUTE_ARCHIVE; break;
+        case L'S': attrs |= FILE_ATTRIBUTE_SYSTEM; break;
+        case L'H': attrs |= FILE_ATTRIBUTE_HIDDEN; break;
+        case L'r': attrs &= ~(DWORD)FILE_ATTRIBUTE_READONLY; break;
+        case L'a': attrs &= ~(DWORD)FILE_ATTRIBUTE_ARCHIVE; break;
+        case L's': attrs &= ~(DWORD)FILE_ATTRIBUTE_SYSTEM; break;
+        case L'h': attrs &= ~(DWORD)FILE_ATTRIBUTE_HIDDEN; break;
+        default: break;
+        }
+    }
+    return attrs;
+}
+
+bool SetAttributesByText(const std::wstring &path, std::wstring_view text) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) return false;
+    DWORD keep = a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN |
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY);
+    DWORD n = ApplyAttributes(keep, text);
+    if (!n) n = FILE_ATTRIBUTE_NORMAL;
+    return SetFileAttributesW(path.c_str(), n) != FALSE;
+}
+
+namespace {
+
+// One part (name or extension) through its mask part.
+std::wstring MapPart(std::wstring_view src, std::wstring_view mask) {
+    std::wstring out;
+    size_t i = 0;
+    for (wchar_t m : mask) {
+        if (m == L'*') {
+            if (i < src.size()) out.append(src.substr(i));
+            i = src.size();
+        } else if (m == L'?') {
+            if (i < src.size()) out.push_back(src[i]);
+            ++i;
+        } else {
+            out.push_back(m);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring MapName(const std::wstring &name, const std::wstring &mask) {
+    if (!HasWildcards(mask)) return mask;
+    std::wstring_view nb, ne, mb, me;
+    bool ndot, mdot;
+    SplitExt(name, nb, ne, ndot);
+    SplitExt(mask, mb, me, mdot);
+    std::wstring out;
+    if (!mdot) {
+        out = MapPart(name, mask);
+    } else {
+        out = MapPart(nb, mb);
+        std::wstring ext = MapPart(ne, me);
+        if (!ext.empty()) out += L"." + ext;
+    }
+    if (out.empty() || out.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return {};
+    return out;
+}
+
 }  // namespace vorel::files
