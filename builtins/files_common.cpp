@@ -179,7 +179,8 @@ bool ExpandList(Call &k, std::wstring_view list, bool wildcards, bool emptyOk, s
         }
         std::wstring full = FullPath(spec);
         if (full.empty()) full = spec;
-        std::wstring folder = FolderOf(full), pattern = NameOf(full);
+        // The pattern as written: the full form loses a trailing dot.
+        std::wstring folder = FolderOf(full), pattern = NameOf(spec);
         size_t before = out.size();
         WIN32_FIND_DATAW fd;
         UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
