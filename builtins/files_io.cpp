@@ -15,6 +15,7 @@
 #include "pump.h"
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 
 namespace vorel {
 

@@ -5,6 +5,7 @@
 //   FileFullName, FileNameLong, FileNameShort, FileLocate, FileCompare
 //   FilePath, FileRoot, FileBaseName, FileExtension
 #include "files.h"
+#include "arrays.h"
 #include "datetime.h"
 #include <cstdio>
 #include <cstring>
@@ -371,7 +372,86 @@ void FileExtensionFn(Call &k) {
 }
 void FileBaseNameFn(Call &k) { SetWResult(k, NameOf(WArg(k, 1))); }
 
+// FileInfoToArray(list [, flags]) and DirInfoToArray(list [, flags]): a
+// two-dimensional array of one row per entry plus a first row that holds
+// the count and the total size; the columns of an entry are its name (with
+// its folder unless flags has bit 1), its size, its last-write time
+// (YmdHms) and its attribute text ("RASH").
+void InfoToArray(Call &k, bool dirs) {
+    Context *c = k.c;
+    std::vector<std::wstring> specs;
+    if (!SplitList(k, WArg(k, 1), specs)) return;
+    bool bare = (k.OptInt(2, 0) & 1) != 0;
+    struct Entry {
+        std::wstring name;
+        uint64_t size;
+        FILETIME written;
+        DWORD attrs;
+    };
+    std::vector<Entry> entries;
+    uint64_t total = 0;
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (const std::wstring &spec : specs) {
+        std::wstring full = FullPath(spec);
+        if (full.empty()) full = spec;
+        std::wstring folder = FolderOf(full), pattern = NameOf(spec);
+        bool wild = HasWildcards(pattern);
+        WIN32_FIND_DATAW fd;
+        HANDLE f = FindFirstFileExW(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+        if (f == INVALID_HANDLE_VALUE) continue;
+        do {
+            bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            if (dir != dirs) continue;
+            if (dir && (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))) continue;
+            if ((fd.dwFileAttributes & hiddenSystem) && !Files(c).listHidden) continue;
+            if (wild && !Accept(c, pattern, fd.cFileName)) continue;
+            uint64_t size = (uint64_t)fd.nFileSizeHigh << 32 | fd.nFileSizeLow;
+            total += size;
+            entries.push_back({bare ? std::wstring(fd.cFileName) : folder + fd.cFileName, size, fd.ftLastWriteTime,
+                               fd.dwFileAttributes});
+        } while (FindNextFileW(f, &fd));
+        FindClose(f);
+    }
+    int32_t sizes[2] = {(int32_t)entries.size() + 1, 4};
+    if (CreateArray(c, k.result, sizes, 2, 0) <= 0) return;
+    uint32_t handle = k.result.v.str;
+    VorelValue v;
+    ValueClear(v);
+    auto put = [&](uint32_t row, uint32_t col) {
+        ArraySetElement(c, handle, row * 4 + col, v);
+        ValueRelease(c, v);
+        ValueClear(v);
+    };
+    ValueSetInt(c, v, (int32_t)entries.size());
+    put(0, 0);
+    ValueSetFloat(c, v, (double)total);
+    put(0, 1);
+    for (size_t i = 0; i < entries.size() && !k.Failed(); ++i) {
+        const Entry &e = entries[i];
+        uint32_t row = (uint32_t)i + 1;
+        if (k.wide) ValueSetWString(c, v, e.name.data(), e.name.size());
+        else {
+            std::string a = ToAnsi(c, e.name);
+            ValueSetString(c, v, a.data(), a.size());
+        }
+        put(row, 0);
+        if (e.size > 0x7FFFFFFF) ValueSetFloat(c, v, (double)e.size);
+        else ValueSetInt(c, v, (int32_t)e.size);
+        put(row, 1);
+        std::string t = FormatTime(c, e.written);
+        ValueSetString(c, v, t.data(), t.size());
+        put(row, 2);
+        std::string a = ToAnsi(c, RashText(e.attrs));
+        ValueSetString(c, v, a.data(), a.size());
+        put(row, 3);
+    }
+}
+void FileInfoToArrayFn(Call &k) { InfoToArray(k, false); }
+void DirInfoToArrayFn(Call &k) { InfoToArray(k, true); }
+
 const FamilyRow kRows[] = {
+    {kw::fileinfotoarray, FileInfoToArrayFn},
+    {kw::dirinfotoarray, DirInfoToArrayFn},
     {kw::fileitemize, FileItemizeFn, kLendsArguments, msg::ItemizeAllocFailed},
     {kw::fileitempath, FileItemPathFn, kLendsArguments, msg::ItemizeAllocFailed},
     {kw::diritemize, DirItemizeFn, kLendsArguments, msg::ItemizeAllocFailed},

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 
 namespace vorel {
 
@@ -243,6 +244,48 @@ std::wstring TargetFor(Context *c, const std::wstring &source, std::wstring to) 
     return full.empty() ? FolderOf(to) + mapped : full;
 }
 
+// Whether a name is a device ("NUL", "CON", "PRN", "AUX", "COM1".."COM9",
+// "LPT1".."LPT9", an extension or a trailing ":" aside).
+bool IsDeviceName(std::wstring name) {
+    size_t dot = name.find_first_of(L".:");
+    if (dot != std::wstring::npos) name.resize(dot);
+    for (wchar_t &ch : name) ch = (wchar_t)towupper(ch);
+    if (name == L"NUL" || name == L"CON" || name == L"PRN" || name == L"AUX") return true;
+    return name.size() == 4 && (name.compare(0, 3, L"COM") == 0 || name.compare(0, 3, L"LPT") == 0) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+// The port copy: the source's bytes written to an open device.
+bool CopyToPort(const std::wstring &source, const std::wstring &device) {
+    HANDLE in = OpenFile(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    std::wstring name = device;
+    size_t cut = name.find_first_of(L".:");
+    if (cut != std::wstring::npos) name.resize(cut);
+    HANDLE out = OpenFile(L"\\\\.\\" + name, GENERIC_WRITE, 0, OPEN_EXISTING);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return false;
+    }
+    std::vector<uint8_t> buf(64 * 1024);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(in, buf.data(), (DWORD)buf.size(), &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (!got) break;
+        if (!WriteFile(out, buf.data(), got, &put, nullptr) || put != got) {
+            ok = false;
+            break;
+        }
+    }
+    CloseHandle(in);
+    CloseHandle(out);
+    return ok;
+}
+
 bool AppendBytes(Call &k, const std::wstring &source, const std::wstring &target) {
     HANDLE in = OpenFile(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (in == INVALID_HANDLE_VALUE) {
@@ -279,6 +322,18 @@ bool AppendBytes(Call &k, const std::wstring &source, const std::wstring &target
 // One file of a copy, move or append.
 bool Step(Call &k, Transfer &t, const std::wstring &source, const std::wstring &to) {
     Context *c = k.c;
+    if (t.op == Op::Copy && IsDeviceName(NameOf(to))) {
+        if (!IsFile(source)) {
+            k.Fail(msg::FileCopyFromFailed);
+            return false;
+        }
+        if (!CopyToPort(source, NameOf(to))) {
+            RecordSystemError(c, "CopyFile", GetLastError());
+            k.Fail(msg::FileCopyFailed);
+            return false;
+        }
+        return true;
+    }
     std::wstring target = TargetFor(c, source, to);
     if (target.empty()) {
         k.Fail(msg::FileMapNameFailed);

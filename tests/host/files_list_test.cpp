@@ -69,6 +69,27 @@ TEST_F(FilesListTest, ItemizeFilesAndDirectories) {
     SetFileAttributesA(path("h.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(FilesListTest, InfoToArray) {
+    writeBytes("a.txt", "abc");
+    writeBytes("b.txt", "12345");
+    CreateDirectoryA(path("d").c_str(), nullptr);
+    run("FileTimeSet('" + path("a.txt") + "', '2022:01:02:03:04:05')\n"
+        "a = FileInfoToArray('" + path("a.txt") + "|" + path("b.txt") + "', 1)\n"
+        "n = a[0, 0]\ntotal = a[0, 1]\nname = a[1, 0]\nsize = a[1, 1]\ntime = a[1, 2]\nsize2 = a[2, 1]\n"
+        "d = DirInfoToArray('" + path("*") + "')\nnd = d[0, 0]\ndname = d[1, 0]\n"
+        "p = FileCopy('" + path("a.txt") + "', 'NUL', @FALSE)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("n"), 2);
+    EXPECT_EQ(floatVar("total"), 8.0);
+    EXPECT_EQ(strVar("name"), "a.txt");
+    EXPECT_EQ(intVar("size"), 3);
+    EXPECT_EQ(strVar("time"), "2022:01:02:03:04:05");
+    EXPECT_EQ(intVar("size2"), 5);
+    EXPECT_EQ(intVar("nd"), 1);
+    EXPECT_EQ(strVar("dname"), path("d"));
+    EXPECT_EQ(intVar("p"), 1);  // the port copy to a device
+}
+
 TEST_F(FilesListTest, AttributesAndTimes) {
     writeBytes("a.txt", "abc");
     SetFileAttributesA(path("a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
