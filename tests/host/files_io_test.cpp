@@ -202,6 +202,47 @@ TEST_F(FilesIoTest, FileOpenRetriesALockedFileForItsTimeout) {
     EXPECT_LT(spent, 6000u);
 }
 
+TEST_F(FilesIoTest, ShareModesOfIntControl39And40) {
+    // By default a file open for writing shares nothing, one open for
+    // reading shares reading only.
+    struct K {
+        std::string settings, first, second;
+        int error;
+    } cases[] = {
+        {"", "WRITE", "WRITE", 1077},
+        {"IntControl(40, 3, 0, 0, 0)\n", "WRITE", "APPEND", 0},
+        {"", "READ", "READ", 0},
+        {"", "READ", "WRITE", 1077},
+        {"IntControl(39, 0, 0, 0, 0)\n", "READ", "READ", 1077},
+        {"IntControl(39, 3, 0, 0, 0)\nIntControl(40, 3, 0, 0, 0)\n", "READ", "WRITE", 0},
+    };
+    writeBytes("s.txt", "x\n");
+    for (const K &k : cases) {
+        SCOPED_TRACE(k.settings + k.first + " " + k.second);
+        freshEngine();
+        run(k.settings + "a = FileOpen('" + path("s.txt") + "', '" + k.first + "')\nb = FileOpen('" + path("s.txt") +
+            "', '" + k.second + "')\n");
+        EXPECT_EQ(last().finalError, k.error);
+    }
+}
+
+TEST_F(FilesIoTest, Utf16NamesAndText) {
+    // A name and a line no ANSI code page holds (Greek omega, CJK).
+    std::string omega = "ChrHexToUnicode(\"03C9006D0065006700610020592A002E007400780074\", 1)";
+    run("dir = ChrStringToUnicode('" + tempDir() + "')\nname = dir : " + omega + "\n"
+        "h = FileOpen(name, 'WRITE', 1)\nFileWrite(h, " + omega + ")\nFileClose(h)\n"
+        "h = FileOpen(name, 'READ', 1)\nline = FileRead(h)\nFileClose(h)\n"
+        "same = line == " + omega + "\nex = FileExist(name)\nlist = FileItemize(dir : '*.txt')\n"
+        "inlist = list == " + omega + "\nwhole = FileGetW(name)\nsame2 = whole == " + omega + " : @crlf\n"
+        "d = FileDelete(name)\nex2 = FileExist(name)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("same"), 1);
+    EXPECT_EQ(intVar("ex"), 1);
+    EXPECT_EQ(intVar("inlist"), 1);
+    EXPECT_EQ(intVar("same2"), 1);
+    EXPECT_EQ(intVar("ex2"), 0);
+}
+
 TEST_F(FilesIoTest, FileGetAndFilePut) {
     writeBytes("zero.txt", std::string("a\0b\r\nc", 6));
     writeBytes("le.txt", std::string("\xFF\xFEh\0i\0", 6));
