@@ -33,6 +33,7 @@ struct Slot {
     uint8_t *buf;       // read buffer
     uint32_t pos, end, size;
     uint32_t chunk;     // bytes asked of the system per read
+    uint32_t limit;     // longest line, in bytes of the file
 };
 
 struct State {

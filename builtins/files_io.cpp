@@ -143,6 +143,7 @@ void FileOpenFn(Call &k) {
         if (want == 0) {
             size = 2;
             fresh.chunk = fresh.encoding == kAnsi ? 1 : 2;
+            fresh.limit = kUnbufferedLimit;
         } else {
             if (want < 0) {
                 LARGE_INTEGER fs{};
@@ -150,6 +151,7 @@ void FileOpenFn(Call &k) {
                 want = fs.QuadPart > 0x10000000 ? 0x10000000 : (int32_t)fs.QuadPart;
                 if (want < 2) want = 2;
             }
+            fresh.limit = (uint32_t)want;
             size = (uint32_t)want;
             if (size < 2) size = 2;
             fresh.chunk = fresh.encoding == kAnsi ? size : size & ~1u;
@@ -204,7 +206,7 @@ bool Refill(Slot &s) {
 template <class U>
 bool CollectLine(Slot &s, std::basic_string<U> &line, bool &ended, bool &tooLong) {
     const bool swap = sizeof(U) == 2 && s.encoding == kUtf16Be;
-    const uint32_t limit = s.chunk <= 2 ? kUnbufferedLimit : s.size;
+    const uint32_t limit = s.limit;
     ended = tooLong = false;
     for (;;) {
         if (s.end - s.pos < sizeof(U)) {

@@ -106,22 +106,23 @@ TEST_F(FilesIoTest, EmptyFileAndSingleLineWithoutEnding) {
 }
 
 TEST_F(FilesIoTest, LineLengthLimits) {
-    // A buffer of 8 bytes takes a line of 8, not of 9; byte by byte takes 1280, not 1281.
+    // A buffer of 8 bytes takes a line of 8, not of 9 (of 1 byte: 1, not 2);
+    // byte by byte takes 1280, not 1281.
     struct K {
         int buffer;
         size_t len;
         int error;
-    } cases[] = {{8, 8, 0}, {8, 9, 1591}, {0, 1280, 0}, {0, 1281, 1591}};
+    } cases[] = {{8, 8, 0}, {8, 9, 1591}, {1, 1, 0}, {1, 2, 1591}, {0, 1280, 0}, {0, 1281, 1591}};
     for (const K &k : cases) {
         SCOPED_TRACE(std::to_string(k.buffer) + " " + std::to_string(k.len));
         freshEngine();
-        writeBytes("long.txt", std::string(k.len, 'x') + "\r\nnext\r\n");
+        writeBytes("long.txt", std::string(k.len, 'x') + "\r\nn\r\n");
         run("IntControl(65, " + std::to_string(k.buffer) + ", 0, 0, 0)\nh = FileOpen('" + path("long.txt") +
             "', 'READ')\nline = FileRead(h)\nnxt = FileRead(h)\n");
         EXPECT_EQ(last().finalError, k.error);
         if (!k.error) {
             EXPECT_EQ(strVar("line"), std::string(k.len, 'x'));
-            EXPECT_EQ(strVar("nxt"), "next");
+            EXPECT_EQ(strVar("nxt"), "n");
         }
     }
 }
