@@ -171,6 +171,64 @@ TEST_F(FilesListTest, DirectoriesAndNames) {
     });
 }
 
+TEST_F(FilesListTest, FunctionsTheListOnlyNames) {
+    writeBytes("a.txt", "abc");
+    writeBytes("b.txt", "abc");
+    writeBytes("c.txt", "abd");
+    char dll[MAX_PATH];
+    GetModuleFileNameA(GetModuleHandleA("vorelrt.dll"), dll, MAX_PATH);
+    run("same = FileCompare('" + path("a.txt") + "', '" + path("b.txt") + "')\n"
+        "FileTimeSet('" + path("c.txt") + "', '2030:01:01:00:00:00')\n"
+        "diff = FileCompare('" + path("a.txt") + "', '" + path("c.txt") + "')\n"
+        "code1 = FileTimeCode('" + path("a.txt") + "')\ncode2 = FileTimeCode('" + path("c.txt") + "')\n"
+        "later = code2 > code1\n"
+        "ver = FileVerInfo('" + std::string(dll) + "', '', 'ProductName')\n"
+        "ver2 = FileVerInfo('" + std::string(dll) + "', '040904B0', 'CompanyName')\n"
+        "nover = FileVerInfo('" + path("a.txt") + "', '', 'ProductName')\n"
+        "x0 = FileAttrGetEx('" + path("a.txt") + "') & 7\n"
+        "FileAttrSetEx('" + path("a.txt") + "', 2, 1)\nx1 = FileAttrGetEx('" + path("a.txt") + "') & 7\n"
+        "FileAttrSetEx('" + path("a.txt") + "', 2, 2)\nx2 = FileAttrGetEx('" + path("a.txt") + "') & 7\n"
+        "sx = FileSizeEx('" + path("*.txt") + "')\n"
+        "t = FileCreateTemp('zz')\ntex = FileExist(t)\nFileDelete(t)\n"
+        "i = InstallFile('" + path("a.txt") + "', 'inst.txt', '" + path("") + "', 1, 0)\n"
+        "iex = FileExist('" + path("inst.txt") + "')\nsrc = FileExist('" + path("a.txt") + "')\n"
+        "mv = FileMoveAttr('" + path("b.txt") + "', '" + path("m.txt") + "', @FALSE, 'H')\n"
+        "mh = FileAttrGet('" + path("m.txt") + "')\n"
+        "DirChange('" + path("") + "')\nloc = FileLocate('c.txt')\nnoloc = FileLocate('none.none')\n"
+        "w0 = DirWindows(0)\nw1 = DirWindows(1)\nhome = DirHome()\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("same"), 0);
+    EXPECT_EQ(intVar("diff"), -1);
+    EXPECT_EQ(intVar("later"), 1);
+    EXPECT_EQ(strVar("ver"), "Vorel");
+    EXPECT_EQ(strVar("ver2"), "Corvane");
+    EXPECT_EQ(strVar("nover"), "");
+    EXPECT_EQ(intVar("x0") & 2, 0);
+    EXPECT_EQ(intVar("x1") & 2, 2);
+    EXPECT_EQ(intVar("x2") & 2, 0);
+    EXPECT_EQ(floatVar("sx"), 9.0);
+    EXPECT_EQ(intVar("tex"), 1);
+    EXPECT_NE(strVar("t").find("zz"), std::string::npos);
+    EXPECT_EQ(intVar("i"), 1);
+    EXPECT_EQ(intVar("iex"), 1);
+    EXPECT_EQ(intVar("src"), 0);
+    EXPECT_EQ(strVar("mh").substr(3), "H");
+    EXPECT_EQ(strVar("loc"), path("c.txt"));
+    EXPECT_EQ(strVar("noloc"), "");
+    EXPECT_EQ(strVar("w1").substr(0, strVar("w0").size()), strVar("w0"));
+    EXPECT_EQ(strVar("w0").back(), '\\');
+    EXPECT_FALSE(strVar("home").empty());
+    SetFileAttributesA(path("m.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    fails({
+        {"FileAttrSetEx('" + path("c.txt") + "', 2, 3)", 1086},
+        {"DirAttrSetEx('" + path("none") + "', 2, 0)", 1422},
+        {"FileAttrGetEx('" + path("none") + "')", 1083},
+        {"DirAttrGetEx('" + path("c.txt") + "')", 1421},
+        {"FileCompare('" + path("c.txt") + "', '" + path("none") + "')", 1390},
+        {"FileFullName('')", 1323},
+    });
+}
+
 TEST_F(FilesListTest, Disks) {
     run("e1 = DiskExist('C')\ne2 = DiskExist('c:\\')\ne3 = DiskExist('Q:')\nf = DiskFree('C')\n"
         "s = DiskSize('C:', 1)\ni = DiskInfo('C', 2)\nv = DiskVolInfo('C:\\', 3)\nl = LogDisk('C')\n"
