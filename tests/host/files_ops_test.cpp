@@ -76,7 +76,7 @@ TEST_F(FilesOpsTest, FailuresOfCopyMoveAppendDeleteRename) {
     fails("FileDelete('" + path("none.txt") + "')", 1016);
     fails("FileRename('" + path("none.txt") + "', '" + path("y.txt") + "')", 1015);
     fails("FileMapName('abc', '" + path("*:") + "')", 1324);
-    // A specification of 279 units is taken, one of 280 is not.
+    // A list entry of 279 units is taken, one of 280 is not.
     fails("FileCopy('C:\\" + std::string(276, 'x') + "', '" + path("y") + "', @FALSE)", 1009);
     fails("FileCopy('C:\\" + std::string(277, 'x') + "', '" + path("y") + "', @FALSE)", 3054);
     fails("IntControl(38, 1, '', 0, 0)\nFileCopy('" + path("a.txt") + "', '" + path("b.txt") + "', @TRUE)", 3473);
