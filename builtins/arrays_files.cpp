@@ -46,7 +46,7 @@ HANDLE OpenFile(Call &k, bool write) {
 // The whole file; false with 1800 or 1801 set.
 bool ReadWhole(Call &k, std::string &out) {
     HANDLE h = OpenFile(k, false);
-    if (h == INVALID_HANDLE_VALUE) { k.Fail(msg::ArrayFileOpen); return false; }
+    if (h == INVALID_HANDLE_VALUE) { k.Fail(msg::ErrorOpeningFile); return false; }
     LARGE_INTEGER size;
     bool ok = GetFileSizeEx(h, &size) && size.QuadPart < 0x7FFFFFFF;
     if (ok) {
@@ -61,7 +61,7 @@ bool ReadWhole(Call &k, std::string &out) {
         out.resize(got);
     }
     CloseHandle(h);
-    if (!ok) k.Fail(msg::ArrayFileRead);
+    if (!ok) k.Fail(msg::ErrorReadingFile);
     return ok;
 }
 
@@ -167,7 +167,7 @@ size_t AnsiChars(Context *c, const std::string &s) {
 void ArrayFileGet(Call &k) {
     std::string nul;
     if (!AnsiArg(k, 2, nul)) return;
-    if (AnsiChars(k.c, nul) > 1) { k.Fail(msg::ArrayBadNullChar); return; }
+    if (AnsiChars(k.c, nul) > 1) { k.Fail(msg::BadNullChar); return; }
     int32_t extra = k.OptInt(3, 0);
     if (extra < 0) extra = 0;
     std::string data;
@@ -323,7 +323,7 @@ void ArrayFileGetCsv(Call &k) {
 // number of bytes written.
 void WriteWhole(Call &k, const std::string &out) {
     HANDLE h = OpenFile(k, true);
-    if (h == INVALID_HANDLE_VALUE) { k.Fail(msg::ArrayFileOpen); return; }
+    if (h == INVALID_HANDLE_VALUE) { k.Fail(msg::ErrorOpeningFile); return; }
     size_t done = 0;
     bool ok = true;
     while (ok && done < out.size()) {
@@ -332,7 +332,7 @@ void WriteWhole(Call &k, const std::string &out) {
         done += n;
     }
     if (!CloseHandle(h)) ok = false;
-    if (!ok) { k.Fail(msg::ArrayFileWrite); return; }
+    if (!ok) { k.Fail(msg::ErrorWritingFile); return; }
     k.SetInt((int32_t)done);
 }
 

@@ -306,7 +306,6 @@ struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState {
     alignas(16) uint8_t familyState[kFamilyStateBytes];
 
     // Resource tables released at termination.
-    HANDLE files[kMaxFiles];
     HMODULE extenders[kMaxExtenders];
     uint32_t extenderCount;
 };

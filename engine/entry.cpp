@@ -164,7 +164,6 @@ long InitDefaults(HGLOBAL handle, const char *product) {
     c->waitCursor = LoadCursorA(nullptr, IDC_WAIT);
     c->arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
     c->curCursor = c->arrowCursor;
-    memset(c->files, 0, sizeof c->files);
     RunFamilyInitHooks(c);
     DWORD secs = (DWORD)(GetTickCount64() / 1000 + (DWORD)time(nullptr));
     DWORD tick = GetTickCount();
