@@ -11,33 +11,11 @@ namespace {
 
 class ArrayTest : public TextFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        char base[MAX_PATH + 1];
-        GetTempPathA(sizeof base, base);
-        char name[MAX_PATH + 1];
-        GetTempFileNameA(base, "arr", 0, name);
-        DeleteFileA(name);
-        CreateDirectoryA(name, nullptr);
-        dir_ = name;
-    }
-    void TearDown() override {
-        WIN32_FIND_DATAA f;
-        HANDLE h = FindFirstFileA((dir_ + "\\*").c_str(), &f);
-        if (h != INVALID_HANDLE_VALUE) {
-            do DeleteFileA((dir_ + "\\" + f.cFileName).c_str());
-            while (FindNextFileA(h, &f));
-            FindClose(h);
-        }
-        RemoveDirectoryA(dir_.c_str());
-        TextFixture::TearDown();
-    }
-
-    std::string path(const std::string &name) const { return dir_ + "\\" + name; }
+    std::string path(const std::string &name) { return tempDir() + name; }
     void write(const std::string &name, const std::string &bytes) {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
-    std::string read(const std::string &name) const {
+    std::string read(const std::string &name) {
         std::ifstream f(path(name), std::ios::binary);
         std::stringstream s;
         s << f.rdbuf();
@@ -70,7 +48,6 @@ protected:
         for (Form f : {Form::Ansi, Form::Wide}) check(cases, f, text_cases::inForm(prelude, f));
     }
 
-    std::string dir_;
 };
 
 TEST_F(ArrayTest, DimensionAndInfo) {

@@ -10,26 +10,12 @@
 namespace {
 
 using text_cases::Case;
-using text_cases::ErrCase;
 using text_cases::Form;
 
 constexpr int kBase = 987659;
 
 class BinaryTest : public TextFixture {
 protected:
-    // Each script runs in a fresh engine and must end with `error`; the
-    // line after it must not run.
-    void fails(const std::vector<ErrCase> &cases, const std::string &prelude = "") {
-        for (const auto &k : cases) {
-            SCOPED_TRACE(k.script);
-            TearDown();
-            SetUp();
-            run(prelude + k.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error);
-            EXPECT_FALSE(defined("after"));
-        }
-    }
-
     // A fresh temporary folder for the files of one test.
     std::string tempDir() {
         char base[MAX_PATH];
@@ -369,8 +355,7 @@ TEST_F(BinaryTest, FilesWholeAndInParts) {
                {"BinaryWriteEx(h, 0, file2, \"0\", 4)", 4},  // a new file
                {"BinaryRead(g, file2)", 4}},
               form, text_cases::inForm(prelude + "file2 = StrCat(file, \"2\")\n", form));
-        TearDown();
-        SetUp();
+        freshEngine();
         std::string errPrelude = text_cases::inForm(prelude, form);
         fails({{"BinaryRead(g, StrCat(file, \".none\"))", 1077},
                {"BinaryWrite(h, file)\nsmall = BinaryAlloc(9)\nBinaryRead(small, file)", 1330},

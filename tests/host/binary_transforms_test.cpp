@@ -10,23 +10,10 @@
 namespace {
 
 using text_cases::Case;
-using text_cases::ErrCase;
 using text_cases::Form;
 
 class BinaryTransformsTest : public TextFixture {
 protected:
-    // Each script runs in a fresh engine and must end with `error`; the
-    // line after it must not run.
-    void fails(const std::vector<ErrCase> &cases, const std::string &prelude = "") {
-        for (const auto &k : cases) {
-            SCOPED_TRACE(k.script);
-            TearDown();
-            SetUp();
-            run(prelude + k.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error);
-            EXPECT_FALSE(defined("after"));
-        }
-    }
 };
 
 TEST_F(BinaryTransformsTest, Checksums) {
@@ -160,8 +147,7 @@ TEST_F(BinaryTransformsTest, StringKeysFollowTheLocaleOrder) {
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(before, after);  // the same records
-        TearDown();
-        SetUp();
+        freshEngine();
     }
 }
 

@@ -12,49 +12,8 @@
 
 namespace {
 
-struct StrCase {
-    std::string expr;
-    std::string value;
-};
-struct IntCase {
-    std::string expr;
-    int32_t value;
-};
-struct ErrCase {
-    std::string script;
-    long error;
-};
-
 class DateTimeTest : public HostFixture {
 protected:
-    // Runs every case in one script and compares the text of each result.
-    void strings(const std::vector<StrCase> &cases) {
-        std::string script;
-        for (size_t n = 0; n < cases.size(); ++n) script += "x" + std::to_string(n) + " = " + cases[n].expr + "\n";
-        run(script);
-        EXPECT_TRUE(last().ok()) << "error " << last().finalError;
-        for (size_t n = 0; n < cases.size(); ++n)
-            EXPECT_EQ(strVar("x" + std::to_string(n)), cases[n].value) << cases[n].expr;
-    }
-    void ints(const std::vector<IntCase> &cases) {
-        std::string script;
-        for (size_t n = 0; n < cases.size(); ++n) script += "x" + std::to_string(n) + " = " + cases[n].expr + "\n";
-        run(script);
-        EXPECT_TRUE(last().ok()) << "error " << last().finalError;
-        for (size_t n = 0; n < cases.size(); ++n)
-            EXPECT_EQ(intVar("x" + std::to_string(n)), cases[n].value) << cases[n].expr;
-    }
-    void errors(const std::vector<ErrCase> &cases) {
-        for (const auto &k : cases) {
-            SCOPED_TRACE(k.script);
-            TearDown();
-            SetUp();
-            run(k.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error);
-            EXPECT_FALSE(defined("after"));
-        }
-    }
-
     // Runs `script` and presses Ctrl+Break `afterMs` into the run; returns
     // the seconds the run took.
     double runWithBreak(const std::string &script, DWORD afterMs) {
@@ -153,7 +112,7 @@ TEST_F(DateTimeTest, Differences) {
 }
 
 TEST_F(DateTimeTest, ErrorNumbers) {
-    errors({
+    fails({
         {"x = TimeAdd(\"2013:02:29\", \"0:0:1\")", 1019},
         {"x = TimeAdd(\"2013:01:01\", \"0:0:x\")", 1019},
         {"x = TimeAdd(\"2013:01:01\", \"0::1\")", 1019},

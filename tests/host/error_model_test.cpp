@@ -187,8 +187,7 @@ TEST_F(ErrorModelTest, HandlerFunctionReplacementIsAssignedToTheTarget) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.element11) + " / " + k.before + " / " + k.target);
-        TearDown();
-        SetUp();
+        freshEngine();
         run(std::string("#DefineFunction onerr(e)\n") + k.element11 + "\nReturn 0\n#EndFunction\n" + k.before +
             "\nIntControl(73, 3, 0, 'onerr')\n" + k.target + " = 1 / 0\nle = LastError()\n" +
             (k.read[0] == 'v' ? "v = a[1]\n" : "") + "after = 1\n");
@@ -209,8 +208,7 @@ TEST_F(ErrorModelTest, HandlerFunctionReArmedThroughBitZeroReplacesEachTime) {
     EXPECT_EQ(intVar("y"), 1629);
     EXPECT_EQ(strVar("mode"), "3");
     // Without bit 0 the second error finds no handler.
-    TearDown();
-    SetUp();
+    freshEngine();
     run("#DefineFunction onerr(e)\ne[11] = 9\nReturn 0\n#EndFunction\n"
         "IntControl(73, 3, 0, 'onerr')\nx = 1 / 0\ny = 1 / 0\nafter = 1\n");
     EXPECT_EQ(intVar("x"), 9);

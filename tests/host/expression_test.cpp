@@ -12,26 +12,6 @@
 
 namespace {
 
-struct IntCase {
-    std::string expr;
-    int32_t value;
-};
-
-struct FloatCase {
-    std::string expr;
-    double value;
-};
-
-struct StrCase {
-    std::string expr;
-    std::string value;
-};
-
-struct ErrCase {
-    std::string script;
-    long error;
-};
-
 // 32-bit wrapped power by square and multiply: what L multiplied by itself
 // R - 1 times gives in 32-bit arithmetic.
 int32_t wrappedPower(uint32_t base, uint32_t exponent) {
@@ -47,15 +27,6 @@ int32_t wrappedPower(uint32_t base, uint32_t exponent) {
 // Runs tables of cases; the value tables check value and kind of `x`.
 class ExpressionTest : public HostFixture {
 protected:
-    // The error number at the start of the first error report of the last run.
-    int reportedError() const {
-        for (const auto &d : dialogs()) {
-            int n = atoi(d.text.c_str());
-            if (n) return n;
-        }
-        return 0;
-    }
-
     // Runs "x = <expr>" and returns whether it ran without error.
     bool assignX(const std::string &expr) {
         run("x = " + expr + "\n");
@@ -63,53 +34,6 @@ protected:
         return last().ok();
     }
 
-    void ints(const std::vector<IntCase> &cases) {
-        for (const auto &k : cases) {
-            SCOPED_TRACE("x = " + k.expr);
-            if (!assignX(k.expr)) continue;
-            auto v = var("x");
-            ASSERT_TRUE(v.has_value());
-            EXPECT_TRUE(v->has(VK_INT)) << "kind 0x" << std::hex << v->kind;
-            EXPECT_FALSE(v->has(VK_FLOAT | VK_STRING | VK_WSTRING)) << "kind 0x" << std::hex << v->kind;
-            EXPECT_EQ(v->i, k.value);
-        }
-    }
-
-    void floats(const std::vector<FloatCase> &cases) {
-        for (const auto &k : cases) {
-            SCOPED_TRACE("x = " + k.expr);
-            if (!assignX(k.expr)) continue;
-            auto v = var("x");
-            ASSERT_TRUE(v.has_value());
-            EXPECT_TRUE(v->has(VK_FLOAT)) << "kind 0x" << std::hex << v->kind;
-            EXPECT_FALSE(v->has(VK_INT | VK_STRING | VK_WSTRING)) << "kind 0x" << std::hex << v->kind;
-            EXPECT_DOUBLE_EQ(v->d, k.value);
-        }
-    }
-
-    void strings(const std::vector<StrCase> &cases) {
-        for (const auto &k : cases) {
-            SCOPED_TRACE("x = " + k.expr);
-            if (!assignX(k.expr)) continue;
-            auto v = var("x");
-            ASSERT_TRUE(v.has_value());
-            EXPECT_TRUE(v->has(VK_STRING)) << "kind 0x" << std::hex << v->kind;
-            EXPECT_EQ(strVar("x"), k.value);
-        }
-    }
-
-    // Each script runs in a fresh engine and must end with `error`; the
-    // line after it must not run.
-    void errors(const std::vector<ErrCase> &cases) {
-        for (const auto &k : cases) {
-            SCOPED_TRACE(k.script);
-            TearDown();
-            SetUp();
-            run(k.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error) << "reported " << reportedError();
-            EXPECT_FALSE(defined("after"));
-        }
-    }
 };
 
 TEST_F(ExpressionTest, PrecedenceAndAssociativity) {
@@ -330,7 +254,7 @@ TEST_F(ExpressionTest, DecimalsSettingChangesConcatenation) {
 }
 
 TEST_F(ExpressionTest, OperatorErrors) {
-    errors({
+    fails({
         {"x = 5 / 0", 3062},
         {"x = 5 mod 0", 3062},
         {"x = 5.0 / 0", 3062},
@@ -359,7 +283,7 @@ TEST_F(ExpressionTest, OperatorErrors) {
 }
 
 TEST_F(ExpressionTest, SyntaxErrors) {
-    errors({
+    fails({
         {"x = (1 + 2", 3065},
         {"x = ((1)", 3065},
         {"x = 1 + 2)", 3074},
@@ -410,7 +334,7 @@ TEST_F(ExpressionTest, FunctionCalls) {
 }
 
 TEST_F(ExpressionTest, FunctionCallErrors) {
-    errors({
+    fails({
         {"x = strcmp(\"a\")", 3068},           // too few arguments
         {"x = strcmp(\"a\" \"b\")", 3068},     // missing comma before a required argument
         {"x = strcmp(\"a\", \"b\", \"c\")", 3066},
@@ -456,7 +380,7 @@ TEST_F(ExpressionTest, ArrayElements) {
 TEST_F(ExpressionTest, ArrayErrors) {
     const std::string one = "a = arrdimension(3)\na[0] = 1\n";
     const std::string two = "m = arrdimension(2, 3)\n";
-    errors({
+    fails({
         {one + "a[3] = 1", 1636},
         {one + "a[-1] = 1", 1636},
         {one + "b = a[3]", 1636},

@@ -60,7 +60,31 @@ inline std::vector<int> reportedErrors(const vorel::RunResult &r) {
     return codes;
 }
 
+// Case records of the tables: an expression and the value it must give, or
+// a script and the error that must end it.
+struct IntCase {
+    std::string expr;
+    int32_t value;
+};
+struct FloatCase {
+    std::string expr;
+    double value;
+};
+struct StrCase {
+    std::string expr;
+    std::string value;
+};
+struct ErrCase {
+    std::string script;
+    long error;
+};
+
 }  // namespace vorel_test
+
+using vorel_test::ErrCase;
+using vorel_test::FloatCase;
+using vorel_test::IntCase;
+using vorel_test::StrCase;
 
 class HostFixture : public ::testing::Test {
 protected:
@@ -207,7 +231,62 @@ protected:
         return {};
     }
 
+    // --- case tables
+    //
+    // ints, floats and strings run every case in one script ("x<n> = expr")
+    // and check the exact value and kind of each x<n>. fails runs each
+    // script and checks the error that ends it. The sentinel rule of every
+    // table: the line after the failing one must not run.
+
+    void ints(const std::vector<IntCase> &cases, const std::string &prelude = "") {
+        table(cases, prelude, [&](const std::string &name, const IntCase &k) {
+            auto v = var(name);
+            EXPECT_TRUE(v->has(VK_INT) && !v->has(VK_FLOAT | VK_STRING | VK_WSTRING)) << "kind 0x" << std::hex << v->kind;
+            EXPECT_EQ(v->i, k.value);
+        });
+    }
+    void floats(const std::vector<FloatCase> &cases, const std::string &prelude = "") {
+        table(cases, prelude, [&](const std::string &name, const FloatCase &k) {
+            auto v = var(name);
+            EXPECT_TRUE(v->has(VK_FLOAT) && !v->has(VK_INT | VK_STRING | VK_WSTRING)) << "kind 0x" << std::hex << v->kind;
+            EXPECT_DOUBLE_EQ(v->d, k.value);
+        });
+    }
+    void strings(const std::vector<StrCase> &cases, const std::string &prelude = "") {
+        table(cases, prelude, [&](const std::string &name, const StrCase &k) { EXPECT_EQ(strVar(name), k.value); });
+    }
+
+    // Each script (after `prelude`) must end the run with its error; with
+    // `fresh` every script gets a new engine.
+    void fails(const std::vector<ErrCase> &cases, const std::string &prelude = "", bool fresh = true) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.script);
+            if (fresh) freshEngine();
+            run("after = 0\n" + prelude + k.script + "\nafter = 1\n");
+            EXPECT_EQ(last().finalError, k.error) << "reported " << reportedError();
+            auto v = var("after");
+            EXPECT_TRUE(v && v->has(VK_INT) && v->i == 0) << "the line after the error ran";
+        }
+    }
+
 private:
+    template <class Case, class Check>
+    void table(const std::vector<Case> &cases, const std::string &prelude, Check check) {
+        std::string script = prelude;
+        for (size_t n = 0; n < cases.size(); ++n) script += "x" + std::to_string(n) + " = " + cases[n].expr + "\n";
+        run(script);
+        EXPECT_TRUE(last().ok()) << "error " << last().finalError << " reported " << reportedError();
+        for (size_t n = 0; n < cases.size(); ++n) {
+            SCOPED_TRACE("x = " + cases[n].expr);
+            std::string name = "x" + std::to_string(n);
+            if (!defined(name)) {
+                ADD_FAILURE() << "not assigned (the run stopped before it)";
+                continue;
+            }
+            check(name, cases[n]);
+        }
+    }
+
     static void removeTree(const std::string &path) {
         WIN32_FIND_DATAA fd;
         HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);

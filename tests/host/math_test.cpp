@@ -10,68 +10,19 @@
 
 namespace {
 
-struct IntCase {
-    std::string expr;
-    int32_t value;
-};
-struct FloatCase {
-    std::string expr;
-    double value;
-};
-struct StrCase {
+struct ScriptCase {
     std::string script;  // sets x
     std::string value;
 };
-struct ErrCase {
-    std::string script;
-    long error;
-};
-
 class MathTest : public HostFixture {
 protected:
-    // Runs every case in one script, "x<n> = <expression>", and checks the
-    // value and kind of each x<n>.
-    template <typename Case, typename Check>
-    void table(const std::vector<Case> &cases, Check check) {
-        std::string script;
-        for (size_t n = 0; n < cases.size(); ++n) script += "x" + std::to_string(n) + " = " + cases[n].expr + "\n";
-        run(script);
-        EXPECT_TRUE(last().ok()) << "error " << last().finalError;
-        for (size_t n = 0; n < cases.size(); ++n) {
-            SCOPED_TRACE("x = " + cases[n].expr);
-            auto v = var("x" + std::to_string(n));
-            ASSERT_TRUE(v.has_value());
-            check(*v, cases[n]);
-        }
-    }
-    void ints(const std::vector<IntCase> &cases) {
-        table(cases, [](const vorel::VarView &v, const IntCase &k) {
-            EXPECT_EQ(v.kind & (VK_INT | VK_FLOAT | VK_STRING), (uint32_t)VK_INT);
-            EXPECT_EQ(v.i, k.value);
-        });
-    }
-    void floats(const std::vector<FloatCase> &cases) {
-        table(cases, [](const vorel::VarView &v, const FloatCase &k) {
-            EXPECT_EQ(v.kind & (VK_INT | VK_FLOAT | VK_STRING), (uint32_t)VK_FLOAT);
-            EXPECT_DOUBLE_EQ(v.d, k.value);
-        });
-    }
-    void strings(const std::vector<StrCase> &cases) {
+    // Each script sets x; its text is compared (Decimals reset first).
+    void scripts(const std::vector<ScriptCase> &cases) {
         for (const auto &k : cases) {
             SCOPED_TRACE(k.script);
             run("Decimals(-1)\n" + k.script + "\n");
             EXPECT_TRUE(last().ok()) << "error " << last().finalError;
             EXPECT_EQ(strVar("x"), k.value);
-        }
-    }
-    void errors(const std::vector<ErrCase> &cases) {
-        for (const auto &k : cases) {
-            SCOPED_TRACE(k.script);
-            TearDown();
-            SetUp();
-            run(k.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error);
-            EXPECT_FALSE(defined("after"));
         }
     }
 };
@@ -106,7 +57,7 @@ TEST_F(MathTest, FloatingPointLibrary) {
 }
 
 TEST_F(MathTest, FloatingPointErrors) {
-    errors({
+    fails({
         {"x = Acos(2)", 1341},
         {"x = Asin(-1.5)", 1341},
         {"x = LogE(0)", 1344},
@@ -144,7 +95,7 @@ TEST_F(MathTest, IntegerFunctions) {
         {"Random(0)", 0},
         {"Random(-5)", 0},
     });
-    errors({
+    fails({
         {"x = Int(\"abc\")", 3057},
         {"x = Abs(\"1 2\")", 3057},
     });
@@ -177,7 +128,7 @@ TEST_F(MathTest, MaxMinAverage) {
         {"Average(1e308, 1e308, 1e308)", 1e308},
         {"Average(-1, 1)", 0.0},
     });
-    errors({
+    fails({
         {"x = Max()", 2060},
         {"x = Max(1,)", 2060},
         {"x = Max(,1)", 2060},
@@ -239,7 +190,7 @@ TEST_F(MathTest, DecimalsSetting) {
     EXPECT_EQ(intVar("c"), -1);  // -7 was stored as -1
     EXPECT_EQ(intVar("d"), -3);
     EXPECT_EQ(intVar("e"), 0);
-    strings({
+    scripts({
         {"x = 2.0 : \"\"", "2.0"},
         {"x = 1.0 / 3 : \"\"", "0.33333333"},
         {"Decimals(0)\nx = 2.5 : \"/\" : -2.5", "3/-3"},

@@ -109,8 +109,7 @@ TEST_F(ReportTest, ModerateErrorDialogFollowsTheErrorMode) {
                                            {"@OFF", IDC_ERR_CONTINUE, true, true},
                                            {"@CANCEL", IDC_ERR_CONTINUE, false, false}}) {
         SCOPED_TRACE(std::string(k.mode) + " answer " + std::to_string(k.answer));
-        TearDown();
-        SetUp();
+        freshEngine();
         host().setAnswerPolicy([&](const DialogRecord &) { return k.answer; });
         run(std::string("ErrorMode(") + k.mode + ")\nx = StrCat('a' 'b')\ngoon = 1\n");
         auto shown = errorDialogs();
@@ -214,8 +213,7 @@ TEST_F(ReportTest, ErrorsInsideRoutinesNameTheRoutine) {
              {0, "Near line 2 of Routine \"inner\"", "  2 if                  1 If n > 0 Then",
               "  3 <error>             2 x = 1 / 0"}}) {
         SCOPED_TRACE(k.includeMode);
-        TearDown();
-        SetUp();
+        freshEngine();
         host().setIncludeMode(k.includeMode);
         std::vector<std::string> items;
         host().setAnswerPolicy([&](const DialogRecord &d) {

@@ -28,19 +28,10 @@ std::string repeat(const std::string &text, int count) {
 
 class StatementTest : public HostFixture {
 protected:
-    int reportedError() const {
-        for (const auto &d : dialogs()) {
-            int n = atoi(d.text.c_str());
-            if (n) return n;
-        }
-        return 0;
-    }
-
     void check(const std::vector<Case> &cases) {
         for (const auto &k : cases) {
             SCOPED_TRACE(k.script);
-            TearDown();
-            SetUp();
+            freshEngine();
             auto &r = run(k.script);
             if (k.error == 0)
                 EXPECT_TRUE(r.ok()) << "error " << r.finalError << " reported " << reportedError();
@@ -324,13 +315,11 @@ TEST_F(StatementTest, NestingLimit) {
     };
     for (const auto &nest : nests) {
         SCOPED_TRACE(nest.what);
-        TearDown();
-        SetUp();
+        freshEngine();
         run(nest.script(100));
         EXPECT_TRUE(last().ok()) << "error " << last().finalError << " reported " << reportedError();
         EXPECT_EQ(intVar("reached"), 1);
-        TearDown();
-        SetUp();
+        freshEngine();
         run(nest.script(101));
         EXPECT_EQ(last().finalError, 3353) << "reported " << reportedError();
         EXPECT_FALSE(defined("reached"));
@@ -374,13 +363,11 @@ TEST_F(StatementTest, EvaluationNestingLimit) {
     };
     for (const auto &nest : nests) {
         SCOPED_TRACE(nest.what);
-        TearDown();
-        SetUp();
+        freshEngine();
         run(nest.script(kEvalNest));
         EXPECT_TRUE(last().ok()) << "error " << last().finalError << " reported " << reportedError();
         EXPECT_EQ(intVar("reached"), 1);
-        TearDown();
-        SetUp();
+        freshEngine();
         run(nest.script(kEvalNest + 1));
         EXPECT_EQ(reportedError(), 3075);
         EXPECT_FALSE(defined("reached"));

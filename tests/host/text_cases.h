@@ -25,11 +25,6 @@ struct Case {
     Want want;
 };
 
-struct ErrCase {
-    std::string script;
-    long error;
-};
-
 enum class Form { Ansi, Wide };
 
 inline std::string inForm(const std::string &expr, Form form) {
@@ -82,7 +77,6 @@ inline std::string utf16(const std::wstring &w) {
 class TextFixture : public HostFixture {
 protected:
     using Case = text_cases::Case;
-    using ErrCase = text_cases::ErrCase;
     using Form = text_cases::Form;
 
     // Runs `cases` after `prelude` in one script and checks every value.
@@ -117,16 +111,12 @@ protected:
         check(cases, Form::Wide, prelude);
     }
 
-    // Each script must end the run with `error`; the line after it must not run.
+    // Each script, in the given form, must end the run with its error; the
+    // line after it must not run (the fixture's rule, in one engine).
     void errors(const std::vector<ErrCase> &cases, Form form = Form::Ansi) {
-        for (const auto &k : cases) {
-            std::string script = text_cases::inForm(k.script, form);
-            SCOPED_TRACE(script);
-            run("after = 0\n" + script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error);
-            auto v = var("after");
-            EXPECT_TRUE(v && v->has(VK_INT) && v->i == 0);
-        }
+        std::vector<ErrCase> inForm;
+        for (const auto &k : cases) inForm.push_back({text_cases::inForm(k.script, form), k.error});
+        fails(inForm, "", false);
     }
 
     void errorsBoth(const std::vector<ErrCase> &cases) {
