@@ -11,7 +11,6 @@ namespace {
 
 class ArrayTest : public TextFixture {
 protected:
-    std::string path(const std::string &name) { return tempDir() + name; }
     void write(const std::string &name, const std::string &bytes) {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }

@@ -15,14 +15,6 @@ using namespace std::string_literals;
 
 class FilesIoTest : public HostFixture {
 protected:
-    std::string path(const std::string &name) { return tempDir() + name; }
-    void writeBytes(const std::string &name, const std::string &bytes) {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string readBytes(const std::string &name) {
-        std::ifstream f(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
     // Reads every line of `name` into l1, l2, ... and counts them (the
     // "*EOF*" included) in n; a further read must then fail with 3088.
     void readAll(const std::string &name, const std::string &open = "") {

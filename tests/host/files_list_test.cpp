@@ -12,23 +12,6 @@ namespace {
 
 class FilesListTest : public HostFixture {
 protected:
-    std::string path(const std::string &name) { return tempDir() + name; }
-    void writeBytes(const std::string &name, const std::string &bytes) {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    struct K {
-        std::string script;
-        int error;
-    };
-    void fails(const std::vector<K> &cases) {
-        for (const K &k : cases) {
-            SCOPED_TRACE(k.script);
-            freshEngine();
-            run(k.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, k.error);
-            EXPECT_FALSE(defined("after"));
-        }
-    }
     // The items of a tab-delimited list, sorted.
     static std::vector<std::string> items(std::string s, char d = '\t') {
         std::vector<std::string> out;

@@ -12,14 +12,6 @@ namespace {
 
 class FilesOpsTest : public HostFixture {
 protected:
-    std::string path(const std::string &name) { return tempDir() + name; }
-    void writeBytes(const std::string &name, const std::string &bytes) {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string readBytes(const std::string &name) {
-        std::ifstream f(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
     bool exists(const std::string &name) { return GetFileAttributesA(path(name).c_str()) != INVALID_FILE_ATTRIBUTES; }
     // Sets a file's last-write time to `day` days after 1 January 2020.
     void setDay(const std::string &name, int day) {
@@ -33,13 +25,6 @@ protected:
         ft.dwHighDateTime = u.HighPart;
         SetFileTime(h, nullptr, nullptr, &ft);
         CloseHandle(h);
-    }
-    void fails(const std::string &script, int error) {
-        SCOPED_TRACE(script);
-        freshEngine();
-        run(script + "\nafter = 1\n");
-        EXPECT_EQ(last().finalError, error);
-        EXPECT_FALSE(defined("after"));
     }
 };
 
@@ -68,25 +53,25 @@ TEST_F(FilesOpsTest, CopyListsMasksAndFolders) {
 
 TEST_F(FilesOpsTest, FailuresOfCopyMoveAppendDeleteRename) {
     writeBytes("a.txt", "A");
-    fails("FileCopy('" + path("*.none") + "', '" + path("x") + "', @FALSE)", 1002);
-    fails("FileCopy('" + path("none.txt") + "', '" + path("x.txt") + "', @FALSE)", 1009);
-    fails("FileMove('" + path("none.txt") + "', '" + path("x.txt") + "', @FALSE)", 1004);
-    fails("FileAppend('" + path("none.txt") + "', '" + path("x.txt") + "')", 1012);
-    fails("FileCopy('" + path("a.txt") + "', '" + path("no\\such\\x.txt") + "', @FALSE)", 1008);
-    fails("FileDelete('" + path("none.txt") + "')", 1016);
-    fails("FileRename('" + path("none.txt") + "', '" + path("y.txt") + "')", 1015);
-    fails("FileMapName('abc', '" + path("*:") + "')", 1324);
+    fails({{"FileCopy('" + path("*.none") + "', '" + path("x") + "', @FALSE)", 1002}});
+    fails({{"FileCopy('" + path("none.txt") + "', '" + path("x.txt") + "', @FALSE)", 1009}});
+    fails({{"FileMove('" + path("none.txt") + "', '" + path("x.txt") + "', @FALSE)", 1004}});
+    fails({{"FileAppend('" + path("none.txt") + "', '" + path("x.txt") + "')", 1012}});
+    fails({{"FileCopy('" + path("a.txt") + "', '" + path("no\\such\\x.txt") + "', @FALSE)", 1008}});
+    fails({{"FileDelete('" + path("none.txt") + "')", 1016}});
+    fails({{"FileRename('" + path("none.txt") + "', '" + path("y.txt") + "')", 1015}});
+    fails({{"FileMapName('abc', '" + path("*:") + "')", 1324}});
     // A list entry of 279 units is taken, one of 280 is not.
-    fails("FileCopy('C:\\" + std::string(276, 'x') + "', '" + path("y") + "', @FALSE)", 1009);
-    fails("FileCopy('C:\\" + std::string(277, 'x') + "', '" + path("y") + "', @FALSE)", 3054);
-    fails("IntControl(38, 1, '', 0, 0)\nFileCopy('" + path("a.txt") + "', '" + path("b.txt") + "', @TRUE)", 3473);
+    fails({{"FileCopy('C:\\" + std::string(276, 'x') + "', '" + path("y") + "', @FALSE)", 1009}});
+    fails({{"FileCopy('C:\\" + std::string(277, 'x') + "', '" + path("y") + "', @FALSE)", 3054}});
+    fails({{"IntControl(38, 1, '', 0, 0)\nFileCopy('" + path("a.txt") + "', '" + path("b.txt") + "', @TRUE)", 3473}});
     EXPECT_FALSE(exists("b.txt"));
-    fails("IntControl(38, 1, '', 0, 0)\nFileMove('" + path("a.txt") + "', '" + path("b.txt") + "', @TRUE)", 3473);
+    fails({{"IntControl(38, 1, '', 0, 0)\nFileMove('" + path("a.txt") + "', '" + path("b.txt") + "', @TRUE)", 3473}});
     EXPECT_TRUE(exists("a.txt"));
     // A file that exists but cannot be deleted.
     writeBytes("ro.txt", "R");
     SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    fails("FileDelete('" + path("ro.txt") + "')", 1590);
+    fails({{"FileDelete('" + path("ro.txt") + "')", 1590}});
     SetFileAttributesA(path("ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -104,7 +89,7 @@ TEST_F(FilesOpsTest, MoveReplacesInOneStepAndLeavesAFileMovedOntoItself) {
     EXPECT_EQ(readBytes("b.txt"), "A");
     // A move that fails keeps the target.
     writeBytes("t.txt", "T");
-    fails("FileMove('" + path("none.txt") + "', '" + path("t.txt") + "', @FALSE)", 1004);
+    fails({{"FileMove('" + path("none.txt") + "', '" + path("t.txt") + "', @FALSE)", 1004}});
     EXPECT_EQ(readBytes("t.txt"), "T");
 }
 
@@ -116,7 +101,7 @@ TEST_F(FilesOpsTest, AppendAddsBytesAndRefusesAFileOntoItself) {
     ASSERT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(readBytes("a.txt"), "one\ntwo\n");
     EXPECT_EQ(readBytes("new.txt"), "two\n");
-    fails("FileAppend('" + path("a.txt") + "', '" + path("A.TXT") + "')", 1013);
+    fails({{"FileAppend('" + path("a.txt") + "', '" + path("A.TXT") + "')", 1013}});
     EXPECT_EQ(readBytes("a.txt"), "one\ntwo\n");
 }
 

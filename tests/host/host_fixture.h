@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +125,16 @@ protected:
             CreateDirectoryA(tempDir_.c_str(), nullptr);
         }
         return tempDir_;
+    }
+
+    // A file of the test's folder, and its whole content.
+    std::string path(const std::string &name) { return tempDir() + name; }
+    void writeBytes(const std::string &name, const std::string &bytes) {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string readBytes(const std::string &name) {
+        std::ifstream f(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
     }
 
     // A registry key of this test's own under HKEY_CURRENT_USER (its path

@@ -21,16 +21,8 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    // Each script in a fresh engine ends with its error.
-    void fails(const std::vector<std::pair<std::string, long>> &cases) {
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.first);
-            freshEngine();
-            run("f = '" + file() + "'\n" + c.first + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, c.second);
-            EXPECT_FALSE(defined("after"));
-        }
-    }
+    // Each script, with f naming the test's INI file, ends with its error.
+    void failsWithFile(const std::vector<ErrCase> &cases) { fails(cases, "f = '" + file() + "'\n"); }
 
     void TearDown() override {
         WriteProfileStringA(section().c_str(), nullptr, nullptr);
@@ -109,7 +101,7 @@ TEST_F(IniTest, LongValuesAndLongLists) {
 }
 
 TEST_F(IniTest, Errors) {
-    fails({
+    failsWithFile({
         {"IniReadPvt('386Enh', 'device', '', f)", 1335},
         {"IniWritePvt('386ENH', 'DEVICE', 'x', f)", 1335},
         {"IniDeletePvt('386enh', 'Device', f)", 1335},

@@ -16,11 +16,6 @@ struct Expect {
     std::string want;   // its value as text
 };
 
-struct Fails {
-    std::string script;
-    long error;
-};
-
 class RegistryTest : public HostFixture {
 protected:
     std::string prelude() { return "k = RegOpenKey(@REGCURRENT, \"" + sandboxKey() + "\")\n"; }
@@ -63,15 +58,9 @@ protected:
         }
     }
 
-    // Each script in a fresh engine ends with its error.
-    void fails(const std::vector<Fails> &cases, const std::string &setup = "") {
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.script);
-            freshEngine();
-            run(prelude() + setup + c.script + "\nafter = 1\n");
-            EXPECT_EQ(last().finalError, c.error);
-            EXPECT_FALSE(defined("after"));
-        }
+    // Each script, after the sandbox prelude, ends with its error.
+    void fails(const std::vector<ErrCase> &cases, const std::string &setup = "") {
+        HostFixture::fails(cases, prelude() + setup);
     }
 
     void TearDown() override {
