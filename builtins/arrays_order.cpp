@@ -7,6 +7,7 @@
 #include "arrays.h"
 #include "arrays_common.h"
 #include "expression.h"
+#include "operators.h"
 #include "heap.h"
 #include "values.h"
 #include <algorithm>

@@ -2,6 +2,7 @@
 // IntControl requests of the error model (38 background mode, 72 and 73
 // handlers, 79 user errors, 87 errors inside `execute`).
 #include "kit.h"
+#include "reporter.h"
 #include <cstdio>
 
 namespace vorel {

@@ -14,6 +14,7 @@
 #include "statement.h"
 #include "values.h"
 #include "variables.h"
+#include "reporter.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

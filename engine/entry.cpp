@@ -17,6 +17,7 @@
 #include "tokenizer.h"
 #include "values.h"
 #include "variables.h"
+#include "reporter.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>

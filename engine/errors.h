@@ -43,13 +43,4 @@ inline void ArgFail(Context *c, int n, unsigned code) {
 
 void ClearExtraInfo(Context *c);
 
-// Shows the error report for `code`; `title` replaces the standard title
-// when given (directive errors use the offending line). Returns 1 when the
-// run may go on, 0 when it ends.
-int ReportError(Context *c, unsigned code, const char *title = nullptr);
-// Shows a user-defined error (ErrorEvent) in the same dialog: `severityCode`
-// is 1668, 2669 or 3670, `userCode` the script's own number. Returns like
-// ReportError; `continued` tells whether the user chose to go on.
-int ReportUserError(Context *c, unsigned severityCode, int userCode, const char *message, bool *continued);
-
 }  // namespace vorel

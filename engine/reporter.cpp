@@ -1,5 +1,6 @@
 // The error reporter: the error dialog, its Traceback, and the background
 // log that replaces both in background mode.
+#include "reporter.h"
 #include "console.h"
 #include "errors.h"
 #include "keyword_table.h"

@@ -13,6 +13,7 @@
 #include "chars.h"
 #include "keyword_table.h"
 #include "tokenizer.h"
+#include "reporter.h"
 #include <cstring>
 #include <exception>
 

@@ -2,6 +2,7 @@
 #include "chars.h"
 #include "errors.h"
 #include "expression.h"
+#include "operators.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "loader.h"

@@ -14,6 +14,7 @@
 #include "msgids.h"
 #include "calls.h"
 #include "../../resources/resource.h"
+#include "reporter.h"
 
 namespace vorel::test {
 
