@@ -37,8 +37,6 @@ namespace vorel {
 // Failing: a built-in sets an error only through Fail, FailOnce and ArgFail
 // (errors.h), or the same members of its call record.
 
-// Whether the current token is keyword `id` (an operator, a delimiter).
-inline bool TokenIs(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
 
 // ---------------------------------------------------------------------------
 // The call record.

@@ -371,8 +371,8 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
         c->error = (uint16_t)err;
         return 0;
     }
-    if (c->notifyMask & VOREL_NOTIFY_CALL) NotifyHost(c, -4, found);
-    if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, found);
+    if (c->notifyMask & VOREL_NOTIFY_CALL) NotifyHost(c, VOREL_NOTE_CALL, found);
+    if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, VOREL_NOTE_SCRIPT, found);
     ++c->scriptDepth;
     c->inBreakable = 0;
     EnterCalledCode(c, 14);

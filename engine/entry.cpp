@@ -355,7 +355,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
         }
         c->error = 0;
     }
-    if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, -5, c->scriptPath);
+    if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, VOREL_NOTE_SCRIPT, c->scriptPath);
     int result = RunMainLoop(c);
     ReleaseSpareTables(c);
     c->runResult = result;

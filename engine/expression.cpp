@@ -31,7 +31,6 @@ const double kFloatConstants[20] = {
     1.38054e-23,       8.8541853e-12,     0.5772156649015339, 96487.0,          1.618033988749895,
     6.67e-11,          299792500.0,       1.256637,          206.265,           186272.0};
 
-inline bool IsKw(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
 
 // ---------------------------------------------------------------------------
 // Parsing
@@ -176,7 +175,7 @@ bool ParseSubscript(Context *c, uint32_t handle, ElementRef &ref) {
         ValueClear(v);
         ProcessSubExpression(c, v, 0, 0, nullptr);
         if (Failed(c)) { ValueRelease(c, v); return false; }
-        if (!IsKw(c, kw::op_comma) && !IsKw(c, kw::op_rbracket)) {
+        if (!TokenIs(c, kw::op_comma) && !TokenIs(c, kw::op_rbracket)) {
             ValueRelease(c, v);
             SetError(c, msg::ArraySyntax);
             return false;
@@ -191,7 +190,7 @@ bool ParseSubscript(Context *c, uint32_t handle, ElementRef &ref) {
         if (n >= h.ndims) { SetError(c, msg::ArrayWrongDimensionCount); return false; }
         if (i < 0 || (uint32_t)i >= h.dims[n]) { SetError(c, msg::ArraySubscriptOutOfBounds); return false; }
         idx[n++] = (uint32_t)i;
-        if (IsKw(c, kw::op_rbracket)) break;
+        if (TokenIs(c, kw::op_rbracket)) break;
     }
     if (n != h.ndims) { SetError(c, msg::ArrayWrongDimensionCount); return false; }
     uint64_t flat = 0;
@@ -241,7 +240,7 @@ void NumberLiteral(Context *c, VorelValue &out) {
 // When `out` holds an array and "[" follows, replaces it by the element the
 // subscript selects and reads the token after "]".
 void SelectElement(Context *c, VorelValue &out) {
-    if (!(out.v.kind & VK_ARRAY) || !IsKw(c, kw::op_lbracket)) return;
+    if (!(out.v.kind & VK_ARRAY) || !TokenIs(c, kw::op_lbracket)) return;
     ElementRef ref;
     if (!ParseSubscript(c, out.v.str, ref)) return;
     VorelValue e;
@@ -290,7 +289,7 @@ void Primary(Context *c, VorelValue &out) {
         if (Failed(c)) return;
         ProcessSubExpression(c, out, 0, 0, nullptr);
         if (Failed(c)) return;
-        if (!IsKw(c, kw::op_rparen)) { SetError(c, msg::UnbalancedParenthesis); return; }
+        if (!TokenIs(c, kw::op_rparen)) { SetError(c, msg::UnbalancedParenthesis); return; }
         GetToken(c);
         return;
     }
@@ -445,7 +444,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
     snprintf(name, sizeof name, "%s", c->tokText);
     GetToken(c);
     if (Failed(c)) return;
-    if (!IsKw(c, kw::op_lparen)) {
+    if (!TokenIs(c, kw::op_lparen)) {
         if (id == kw::q_oleobject) {
             // A property access without "(" belongs to the object facility.
             SetError(c, msg::FunctionNotDefined);
@@ -459,7 +458,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
     if (selfParsing) {
         Dispatch(c, name, id, out, nullptr, 0, true, maskLow, maskHigh);
         if (Failed(c)) return;
-        if (!IsKw(c, kw::op_rparen)) { Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen); return; }
+        if (!TokenIs(c, kw::op_rparen)) { Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen); return; }
         GetToken(c);
         return;
     }
@@ -472,7 +471,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
         for (uint32_t i = 1; i <= n; ++i) ValueRelease(c, args[i]);
     };
     while (!Failed(c)) {
-        if (IsKw(c, kw::op_rparen)) {
+        if (TokenIs(c, kw::op_rparen)) {
             if (n >= required) break;
             Fail(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
             break;
@@ -486,15 +485,15 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
             ProcessSubExpression(c, args[n + 1], 0, 0, nullptr);
         ++n;
         if (Failed(c)) break;
-        if (n < required && !IsKw(c, kw::op_comma)) {
+        if (n < required && !TokenIs(c, kw::op_comma)) {
             Fail(c, msg::IllegalDelimiter, msg::InfoMoreParameters);
             break;
         }
         if (n == required + optional) break;
         // Another optional argument only after a comma.
-        if (n >= required && !IsKw(c, kw::op_comma)) break;
+        if (n >= required && !TokenIs(c, kw::op_comma)) break;
     }
-    if (!Failed(c) && !IsKw(c, kw::op_rparen)) Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen);
+    if (!Failed(c) && !TokenIs(c, kw::op_rparen)) Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen);
     if (Failed(c)) {
         releaseArgs();
         return;
@@ -643,7 +642,7 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
         }
     }
     GetToken(c);
-    if (!Failed(c) && holdsArray && IsKw(c, kw::op_lbracket)) {
+    if (!Failed(c) && holdsArray && TokenIs(c, kw::op_lbracket)) {
         ElementRef ref;
         if (ParseSubscript(c, holdsArray, ref)) {
             t.element = true;
@@ -653,11 +652,11 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
     }
     if (holdsArray) ArrayRelease(c, holdsArray);
     if (Failed(c)) return true;
-    if (holdsArray && !t.element && allowAssign && !IsKw(c, kw::op_assign)) {
+    if (holdsArray && !t.element && allowAssign && !TokenIs(c, kw::op_assign)) {
         SetError(c, msg::ArrayNeedsDimensions);
         return true;
     }
-    if (!IsKw(c, kw::op_assign)) {
+    if (!TokenIs(c, kw::op_assign)) {
         // An expression statement: read it again from its first token.
         c->cursor = start;
         GetToken(c);

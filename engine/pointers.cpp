@@ -117,7 +117,7 @@ bool ScanName(Context *c, bool create, PointerTarget &t) {
     c->scratchLookup = create ? 0 : 1;
     GetToken(c);
     if (Failed(c)) return false;
-    if (c->tokClass == TC_KEYWORD && c->tokId == kw::op_star) {
+    if (TokenIs(c, kw::op_star)) {
         GetToken(c);
         if (Failed(c) || c->tokClass != TC_VARIABLE) return false;
         uint16_t s = LookupVar(c, c->tokText);
@@ -165,7 +165,7 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
             // An array followed by a subscript names one of its elements.
             GetToken(c);
             if (Failed(c)) return;
-            if (c->tokClass == TC_KEYWORD && c->tokId == kw::op_lbracket) {
+            if (TokenIs(c, kw::op_lbracket)) {
                 ArrayAddRef(handle);
                 uint32_t index = 0;
                 bool ok = SubscriptIndex(c, handle, &index);
@@ -187,7 +187,7 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
         } else if (!isName) {
             ValueSetInt(c, out, -1);
             // Skip the rest of a non-name argument.
-            while (!Failed(c) && c->tokClass != TC_NONE && !(c->tokClass == TC_KEYWORD && c->tokId == kw::op_rparen))
+            while (!Failed(c) && c->tokClass != TC_NONE && !(TokenIs(c, kw::op_rparen)))
                 GetToken(c);
             Putback(c);
         } else if (id == kw::vartype) {
@@ -210,7 +210,7 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
             EnterFrame(c, back, msg::VariableTableAccess);
             GetToken(c);
             if (Failed(c)) return;
-            if (c->tokClass == TC_KEYWORD && c->tokId == kw::op_comma) continue;
+            if (TokenIs(c, kw::op_comma)) continue;
             Putback(c);
             break;
         }

@@ -30,7 +30,7 @@ void CheckUserBreak(Context *c) {
             c->userBreak = 1;
         }
     }
-    if (c->notifyMask & VOREL_NOTIFY_IDLE) NotifyHost(c, -1, "1");
+    if (c->notifyMask & VOREL_NOTIFY_IDLE) NotifyHost(c, VOREL_NOTE_STATUS, "1");
 }
 
 void PumpMessages(Context *c, bool fast) {

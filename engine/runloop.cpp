@@ -311,7 +311,7 @@ int RunLines(Context *c, VorelValue *returned) {
             OutputDebugStringA("<<<<<\r\n");
         }
         if (c->notifyMask & VOREL_NOTIFY_STATEMENT) {
-            NotifyHost(c, -1, c->scriptDepth ? "3" : "2", stmt);
+            NotifyHost(c, VOREL_NOTE_STATUS, c->scriptDepth ? "3" : "2", stmt);
             if (c->error == msg::CodeStopSilent) {
                 c->finalError = msg::CodeStopSilent;
                 c->error = 0;

@@ -26,7 +26,6 @@ enum StatementClass : uint8_t {
     SC_ELSEIF = 15,
 };
 
-inline bool IsKw(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
 inline StructFrame &Top(Context *c) { return c->structs[c->structDepth - 1]; }
 
 bool OpensBreakable(uint16_t kind) {
@@ -220,7 +219,7 @@ int LimitTest(Context *c, bool stepping) {
     if (!IsDefined(Vars(c)[slot].v.kind)) return done((SetError(c, msg::ForCounterNotNumber), 0));
     if (!ReadVar(c, slot, var)) return done(0);
     if (NumericClass(c, var) < 0) return done(Failed(c) ? 0 : (SetError(c, msg::ForCounterNotNumber), 0));
-    if (IsKw(c, kw::by)) {
+    if (TokenIs(c, kw::by)) {
         GetToken(c);
         if (Failed(c) || !NumberAt(c, step, msg::ForCounterNotNumber)) return done(0);
     } else {
@@ -254,7 +253,7 @@ int Execute(Context *c, VorelValue &result, char *stmt, char *line, bool substit
 // The part of an If line from `then` on, or a line that starts with `then`.
 // The current token is `then` or the end of the line.
 int ThenPart(Context *c, VorelValue &result, uint8_t skip, char *line, bool substituted) {
-    bool follows = IsKw(c, kw::then) && !RestIsEmpty(c);
+    bool follows = TokenIs(c, kw::then) && !RestIsEmpty(c);
     if (!follows) {
         if (skip) {
             c->stmtClass = SC_SKIPPED;
@@ -286,7 +285,7 @@ int IfStatement(Context *c, VorelValue &result, uint8_t skip, char *line, bool s
                 if (*c->tokStart) c->cursor = c->tokStart + 1;
                 continue;
             }
-            if (c->tokClass == TC_NONE || IsKw(c, kw::then)) break;
+            if (c->tokClass == TC_NONE || TokenIs(c, kw::then)) break;
         }
         return ThenPart(c, result, skip, line, substituted);
     }
@@ -294,7 +293,7 @@ int IfStatement(Context *c, VorelValue &result, uint8_t skip, char *line, bool s
     if (Failed(c)) return 0;
     int cond = Condition(c);
     if (cond < 0) return 0;
-    if (c->tokClass != TC_NONE && !IsKw(c, kw::then)) return (Fail(c, msg::ThenNotFound, msg::InfoExtraPunctuation), 0);
+    if (c->tokClass != TC_NONE && !TokenIs(c, kw::then)) return (Fail(c, msg::ThenNotFound, msg::InfoExtraPunctuation), 0);
     c->heldIf = (int8_t)cond;
     return ThenPart(c, result, skip, line, substituted);
 }
@@ -335,7 +334,7 @@ int ElseIfStatement(Context *c) {
     if (Failed(c)) return 0;
     int cond = Condition(c);
     if (cond < 0) return 0;
-    if (!IsKw(c, kw::then)) return (Fail(c, msg::ThenNotFound, msg::InfoExtraPunctuation), 0);
+    if (!TokenIs(c, kw::then)) return (Fail(c, msg::ThenNotFound, msg::InfoExtraPunctuation), 0);
     GetToken(c);
     if (Failed(c) || !ExpectEnd(c)) return 0;
     if (cond) {
@@ -386,7 +385,7 @@ int ForStatement(Context *c, uint8_t skip, char *line, bool substituted) {
     snprintf(name, sizeof name, "%s", c->tokText);
     GetToken(c);
     if (Failed(c)) return 0;
-    if (!IsKw(c, kw::op_assign)) return (SetError(c, msg::ForBadSyntax), 0);
+    if (!TokenIs(c, kw::op_assign)) return (SetError(c, msg::ForBadSyntax), 0);
     GetToken(c);
     if (Failed(c)) return 0;
     VorelValue start;
@@ -403,7 +402,7 @@ int ForStatement(Context *c, uint8_t skip, char *line, bool substituted) {
         return 0;
     }
     AssignVarMove(c, slot, start);
-    if (!IsKw(c, kw::to)) return (SetError(c, msg::ForBadSyntax), 0);
+    if (!TokenIs(c, kw::to)) return (SetError(c, msg::ForBadSyntax), 0);
     uint32_t toPos;
     if (!substituted) toPos = c->lineStart + (uint32_t)(c->tokStart - line);
     else if (!ToPositionAsWritten(c, &toPos)) return (SetError(c, msg::ForBadSyntax), 0);
@@ -743,7 +742,7 @@ int Execute(Context *c, VorelValue &result, char *stmt, char *line, bool substit
         if (!Failed(c) && c->tokClass == TC_VARIABLE) {
             char *varStart = c->tokStart;
             GetToken(c);
-            if (!Failed(c) && IsKw(c, kw::op_assign)) {
+            if (!Failed(c) && TokenIs(c, kw::op_assign)) {
                 c->stmtClass = SC_PLAIN;
                 c->cursor = varStart;
                 c->scratchLookup = 1;

@@ -458,7 +458,7 @@ void RecordToken(Context *c, CachedLine *L, char *p, const char *rawName) {
     const char *text = c->tokClass == TC_VARIABLE ? rawName : c->tokText;
     size_t len = strlen(text);
     if (len > kCachedTokenText) return;
-    if (c->tokClass == TC_KEYWORD && c->tokId == kw::q_oleobject) return;  // depends on values
+    if (TokenIs(c, kw::q_oleobject)) return;  // depends on values
     if (c->tokClass == TC_VARIABLE && *c->cursor == '[' && strstr(c->cursor, "].")) return;
     CachedToken &t = L->toks[L->count++];
     t.start = off;

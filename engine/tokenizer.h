@@ -5,6 +5,9 @@
 
 namespace vorel {
 
+// Whether the current token is keyword `id` (an operator, a delimiter, a word).
+inline bool TokenIs(const Context *c, int id) { return c->tokClass == TC_KEYWORD && c->tokId == id; }
+
 void GetToken(Context *c);
 // The token cache entry of the line at c->lineStart of the current buffer
 // (emptied when it held another line); set c->tcLine to it while the line's

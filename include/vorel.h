@@ -118,6 +118,9 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
 
 /* Function numbers of notifications sent to the host call-back whatever the
    mask: a modal error dialog is about to be shown, and has been closed. */
+#define VOREL_NOTE_STATUS       (-1)  /* "1" idle in the pump, "2"/"3" before a statement */
+#define VOREL_NOTE_CALL         (-4)  /* a script calls another script (its path) */
+#define VOREL_NOTE_SCRIPT       (-5)  /* a script file starts (its path) */
 #define VOREL_NOTE_DIALOG_BEGIN (-2)
 #define VOREL_NOTE_DIALOG_END   (-3)
 

@@ -121,9 +121,8 @@ TEST_F(CallTest, DefinitionLimitsAndDuplicates) {
         int error;
     };
     const Case cases[] = {
-        {"#DefineFunction many(p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17)", 3624},
-        {"#DefineFunction " + std::string(31, 'n') + "()", 3624},
-        {"#DefineSubroutine s(" + std::string(26, 'q') + ")", 3692},  // no room for the local prefix
+        // (the limits of parameters and names are in the limits table)
+        {"#DefineSubroutine s(" + std::string(26, 'q') + ")", 3692},  // a subroutine's own error
         {"#DefineFunction f(a b)", 3624},
     };
     for (const Case &k : cases) {

@@ -47,8 +47,16 @@ const Limit kLimits[] = {
          return (n <= 30 ? name + " = 'reached = 1'\n" : std::string()) + "%" + name + "%\n";
      },
      3047},
-    // 100 open structures.
-    {"open structures", 100, [](int n) { return repeat("While 1\n", n) + "reached = 1\nExit\n"; }, 3353},
+    // 100 open structures, of every kind; blocks that do not run still open
+    // frames, and a GoSub return point is a frame too.
+    {"open While blocks", 100, [](int n) { return repeat("While 1\n", n) + "reached = 1\nExit\n"; }, 3353},
+    {"open If blocks", 100, [](int n) { return repeat("If 1 Then\n", n) + "reached = 1\n" + repeat("EndIf\n", n); }, 3353},
+    {"skipped While blocks", 100,
+     [](int n) { return repeat("While 0\n", n) + repeat("EndWhile\n", n) + "reached = 1\n"; }, 3353},
+    {"skipped If blocks", 100,
+     [](int n) { return repeat("If 0 Then\n", n) + repeat("EndIf\n", n) + "reached = 1\n"; }, 3353},
+    {"GoSub return points", 100,
+     [](int n) { return repeat("While 1\n", n - 1) + "GoSub s\nExit\n:s\nreached = 1\nReturn\n"; }, 3353},
     // 512 user-defined functions.
     {"user-defined functions", 512, [](int n) { return definitions(n) + "reached = f1() == 1\n"; }, 3626},
     // 16 parameters of a function.

@@ -297,35 +297,6 @@ TEST_F(StatementTest, Labels) {
     });
 }
 
-TEST_F(StatementTest, NestingLimit) {
-    struct Nest {
-        const char *what;
-        std::string (*script)(int depth);
-    };
-    const Nest nests[] = {
-        {"While", [](int n) { return repeat("While 1\n", n) + "reached = 1\nExit\n"; }},
-        {"If", [](int n) { return repeat("If 1 Then\n", n) + "reached = 1\n" + repeat("EndIf\n", n); }},
-        // Blocks that do not run still open frames.
-        {"skipped While",
-         [](int n) { return repeat("While 0\n", n) + repeat("EndWhile\n", n) + "reached = 1\n"; }},
-        {"skipped If", [](int n) { return repeat("If 0 Then\n", n) + repeat("EndIf\n", n) + "reached = 1\n"; }},
-        // A GoSub return point is a frame too (depth - 1 loops and the GoSub).
-        {"GoSub",
-         [](int n) { return repeat("While 1\n", n - 1) + "GoSub s\nExit\n:s\nreached = 1\nReturn\n"; }},
-    };
-    for (const auto &nest : nests) {
-        SCOPED_TRACE(nest.what);
-        freshEngine();
-        run(nest.script(100));
-        EXPECT_TRUE(last().ok()) << "error " << last().finalError << " reported " << reportedError();
-        EXPECT_EQ(intVar("reached"), 1);
-        freshEngine();
-        run(nest.script(101));
-        EXPECT_EQ(last().finalError, 3353) << "reported " << reportedError();
-        EXPECT_FALSE(defined("reached"));
-    }
-}
-
 TEST_F(StatementTest, EvaluationNestingLimit) {
     // Evaluations open at once, counted through routine calls: the
     // statement's own expression is the first.
