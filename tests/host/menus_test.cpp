@@ -4,6 +4,8 @@
 // and the faults of a bad file (reported, nothing left behind).
 #include "host_fixture.h"
 
+using vorel_test::toAnsi;
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -192,6 +194,28 @@ TEST_F(MenusTest, TitlesAndLineClasses) {
     EXPECT_EQ(t[1].text, "Tab here");            // tabs in a title become blanks
     // Five blanks make a code line.
     EXPECT_EQ(parse(s, 101), "     five = 1\n\ty = 2\n");
+    DestroyMenu(top);
+}
+
+// A UTF-16 file (with its byte-order mark) and #include lines are prepared
+// like a script: converted, expanded, then walked.
+TEST_F(MenusTest, Utf16AndIncludedFiles) {
+    std::wstring w = L"\uFEFFCaf\u00E9 ; d\u00E9j\u00E0\r\n\tcafe = 1\r\n#include \"part.mnu\"\r\n";
+    writeMenu("part.mnu", "Part\n\tpart = 1\n");
+    std::string path = tempDir() + "w.mnu";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(w.data()), w.size() * 2);
+    VorelMenuState s = state(path);
+    HMENU top = load(s);
+    ASSERT_NE(top, nullptr);
+    auto t = entries(top);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, toAnsi(L"Caf\u00E9"));
+    EXPECT_EQ(t[1].text, "Part");
+    std::string text;
+    EXPECT_EQ(select(MAKELONG(100, 0), top, text, &s), 1);
+    EXPECT_EQ(text, toAnsi(L"d\u00E9j\u00E0"));
+    run(parse(s, 101));
+    EXPECT_EQ(intVar("part"), 1);
     DestroyMenu(top);
 }
 

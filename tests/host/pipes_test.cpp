@@ -166,6 +166,22 @@ TEST_F(PipesTest, ReplyTimeOutWaitsAsleep) {
     EXPECT_EQ(peer.exitCode(), 0);
 }
 
+// A message larger than the pipe takes, to a server that never reads: the
+// client's write gives up with its time-out instead of blocking.
+TEST_F(PipesTest, WriteToServerThatNeverReads) {
+    std::string name = pipeName();
+    Peer peer("server " + name + " deaf");
+    ULONGLONG start = GetTickCount64();
+    runOk("h = PipeClientOpen(\"" + name + "\", 10)\nr = PipeClientSendRecvData(h, StrFill(\"z\", 200000), 2)\n"
+          "e = PipeInfo(0, 0)\nc = PipeClientClose(h)\n");
+    double took = (GetTickCount64() - start) / 1000.0;
+    EXPECT_EQ(strVar("r"), "*TIMER*");
+    EXPECT_EQ(intVar("e"), 997);  // the write was still pending
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 6.0);
+    EXPECT_EQ(peer.exitCode(), 0);
+}
+
 TEST_F(PipesTest, ServerWithoutClient) {
     std::string name = pipeName();
     ULONGLONG start = GetTickCount64();
