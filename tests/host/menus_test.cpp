@@ -6,6 +6,7 @@
 
 using vorel_test::toAnsi;
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -419,6 +420,37 @@ TEST_F(MenusTest, BadFilesAreReportedAndLeaveNothingBehind) {
     // Code lines reach the run whole; the run's own line limit applies.
     EXPECT_EQ(parse(longLine, 100).size(), 5008u);
     DestroyMenu(l);
+}
+
+// Unattended, a failure's box is written out, not shown. The host calls in
+// from its call-back, in the middle of a run, as a menu host does.
+TEST_F(MenusTest, UnattendedFailuresShowNothing) {
+    host().services(VOREL_SVC_SET_UNATTENDED, "", "", 1);
+    VorelMenuState missing = state(tempDir() + "none.mnu");
+    VorelMenuState good = state(writeMenu("g.mnu", "Item ; described\n\tx = 1\n"));
+    HMENU fromRun = nullptr;
+    VorelKeyword kw{};
+    kw.kind = 4;  // a command written without parentheses
+    std::strcpy(kw.name, "loadmenus");
+    kw.nameLen = static_cast<uint16_t>(std::strlen(kw.name));
+    host().setKeywords({kw});
+    host().setKeywordHandler([&](const vorel::HostKeywordCall &) {
+        EXPECT_EQ(load(missing), nullptr);
+        fromRun = load(good);
+        return 0L;
+    });
+    const vorel::RunResult &r = run("before = 1\nloadmenus\nafter = 1\n");
+    EXPECT_TRUE(r.dialogs.empty());
+    bool written = false;
+    for (const auto &n : r.notifications)
+        if (n.text.find(host().loadString(504)) != std::string::npos) written = true;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(intVar("after"), 1);
+    ASSERT_NE(fromRun, nullptr);
+    std::string text;
+    EXPECT_EQ(select(MAKELONG(100, 0), fromRun, text, &good), 1);
+    EXPECT_EQ(text, "described");
+    DestroyMenu(fromRun);
 }
 
 TEST_F(MenusTest, ChangedFileAsksForReload) {
