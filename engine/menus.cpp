@@ -576,8 +576,9 @@ public:
         if (active_) Extend(l);
         return true;
     }
+    void Unexpected(const Line &l, unsigned) override { reached_ = l.text; }
     bool found() const { return found_; }
-    bool active() const { return active_; }
+    const std::string &reached() const { return reached_; }
     size_t from() const { return from_; }
     size_t to() const { return to_; }
 
@@ -590,6 +591,7 @@ private:
     bool startup_;
     bool active_ = false, found_ = false;
     size_t from_ = 0, to_ = 0;
+    std::string reached_;
 };
 
 // ---------------------------------------------------------------------------
@@ -727,8 +729,8 @@ extern "C" HGLOBAL __stdcall ParseStandardMenu(HGLOBAL engine, HWND owner, int i
     Walk(ft.text, firstItem, x, unexpected);
     if (!x.found()) {
         if (!startup || unexpected) {
-            // The line reached: the last one the walk read.
-            ShowMessage(c, owner, caption, msg::MenuFileInvalid, unexpected ? std::string() : ft.path);
+            // With the line that did not fit, or the file that ended.
+            ShowMessage(c, owner, caption, msg::MenuFileInvalid, unexpected ? x.reached() : ft.path);
         }
         return nullptr;
     }

@@ -388,6 +388,21 @@ TEST_F(MenusTest, BadFilesAreReportedAndLeaveNothingBehind) {
             DestroyMenu(top);
         }
     }
+    // Code of an item before a bad line still comes out; asking past it
+    // names the line.
+    {
+        VorelMenuState bad = state(writeMenu("bad2.mnu", "A\n\tx = 1\n   Deep\n"));
+        HMENU bm = load(bad);
+        ASSERT_NE(bm, nullptr);
+        EXPECT_EQ(parse(bad, 100), "\tx = 1\n");
+        size_t at = host().dialogMark();
+        EXPECT_EQ(parse(bad, 150), "<0>");
+        auto d = host().dialogsSince(at);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(codeOf(d[0].text), 527);
+        EXPECT_NE(d[0].text.find("   Deep"), std::string::npos);
+        DestroyMenu(bm);
+    }
     // Too many items: nothing stays, hot keys and descriptions included.
     keys_.count = 0;
     VorelMenuState s = state(writeMenu("many.mnu", "A ; da\n\ta = 1\nB\\{F2}\n\tb = 1\nC\\{F3}\n\tc = 1\n"));
