@@ -182,6 +182,26 @@ TEST_F(PipesTest, WriteToServerThatNeverReads) {
     EXPECT_EQ(peer.exitCode(), 0);
 }
 
+// While a pipe function waits, the host's window still answers.
+TEST_F(PipesTest, WaitsKeepTheWindowResponsive) {
+    HWND w = host().window();
+    ASSERT_NE(w, nullptr);
+    DWORD answeredIn = 0;
+    BOOL answered = FALSE;
+    std::thread asker([&] {
+        Sleep(300);
+        DWORD_PTR res = 0;
+        ULONGLONG t = GetTickCount64();
+        answered = SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 1500, &res) != 0;
+        answeredIn = (DWORD)(GetTickCount64() - t);
+    });
+    runOk("r = PipeServerCreate(\"" + pipeName() + "\", 1)\n");
+    asker.join();
+    EXPECT_EQ(strVar("r"), "*TIMER*");
+    EXPECT_TRUE(answered);
+    EXPECT_LT(answeredIn, 500u);
+}
+
 TEST_F(PipesTest, ServerWithoutClient) {
     std::string name = pipeName();
     ULONGLONG start = GetTickCount64();
@@ -320,6 +340,16 @@ TEST_F(PipesTest, UserBreakEndsWaits) {
         EXPECT_LT(took, 5.0);
         EXPECT_FALSE(defined("after"));
     }
+    // A read without limit from a client that holds on but sends nothing.
+    TearDown();
+    SetUp();
+    std::string held = pipeName();
+    Peer peer("client " + held + " hold 6000");
+    double took = runWithBreak("h = PipeServerCreate(\"" + held + "\", 20)\nm = PipeServerRead(h, 10)\n"
+                               "w = PipeServerWrite(h, \"x\")\nr = PipeServerRead(h, -1)\nafter = 1\n", 1500);
+    EXPECT_EQ(strVar("m"), "hello");
+    EXPECT_LT(took, 5.0);
+    EXPECT_FALSE(defined("after"));
 }
 
 }  // namespace
