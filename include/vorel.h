@@ -205,6 +205,56 @@ typedef struct VorelArrayHeader {
 int __stdcall CreateMyArray(void *context, VorelValue *value, int d1, int d2, int d3, int d4, int d5,
                             int creator, int count);
 
+/* Menu files. One state record per menu file the host loads (the host owns
+   it): the file's DOS date and time when it was loaded, its name (replaced
+   by the full path found), the last item number the load assigned, and
+   which of the host's menu files it is (0, 1, 2 ...). */
+#pragma pack(push, 2)
+typedef struct VorelMenuState {
+    uint16_t fileDate;      /* +0 */
+    uint16_t fileTime;      /* +2 */
+    char fileName[280];     /* +4 */
+    uint16_t lastItem;      /* +284 */
+    uint16_t menuIndex;     /* +286 */
+} VorelMenuState;
+#pragma pack(pop)
+
+/* Hot-key table (the host owns it): bytes 0 to 15 are the host's, then the
+   entry count, then up to 100 entries of hot-key code and item number. */
+#define VOREL_MENU_HOTKEYS_MAX 100
+typedef struct VorelHotKey {
+    uint16_t code;
+    uint16_t item;
+} VorelHotKey;
+typedef struct VorelHotKeyTable {
+    uint8_t host[16];       /* +0 */
+    uint32_t count;         /* +16 */
+    VorelHotKey keys[VOREL_MENU_HOTKEYS_MAX];  /* +20 */
+} VorelHotKeyTable;
+
+/* Builds the menus of a menu file: menuMode 0 a pop-up menu, 1 a menu bar,
+   anything else an existing menu that gets the top-level titles. Returns
+   the menu, or null on failure (reported in a box with `caption`). */
+HMENU __stdcall LoadStandardMenu(HGLOBAL engine, HWND owner, int firstItem, int lastItem,
+                                 VorelMenuState *state, const char *caption, VorelHotKeyTable *hotKeys,
+                                 UINT_PTR menuMode);
+/* The code of item `item` (or, with `startup` non-zero, the code before the
+   first title) in a movable block the caller runs and frees; 0 when there is
+   nothing to run or on failure; (HGLOBAL)-1 when the file changed since it
+   was loaded. */
+HGLOBAL __stdcall ParseStandardMenu(HGLOBAL engine, HWND owner, int item, int startup, int firstItem,
+                                    int reserved, VorelMenuState *state, const char *caption);
+/* The description of the entry a menu-select notification names (item in
+   the low word, menu flags in the high word), written to `buffer`; returns
+   0 closing, 1 described, 2 system-menu default, 3 pop-up default, 4 item
+   outside the range, 5 nothing to describe, -1 no engine. */
+int __stdcall MenuSelectProcessing(HGLOBAL engine, HWND owner, DWORD itemAndFlags, HMENU menu,
+                                   int firstItem, int lastItem, char *buffer, int size,
+                                   VorelMenuState *state, int useGivenMenu);
+/* 1 when the key of a key-down (or character) message is an item's hot key:
+   the item's command is posted to `target`; else 0. */
+int __stdcall HotKeyCheck(HGLOBAL engine, HWND target, UINT message, WPARAM key, VorelHotKeyTable *table);
+
 #ifdef __cplusplus
 }
 
@@ -226,6 +276,11 @@ static_assert(sizeof(VorelKeyword) == 56, "keyword entry is 56 bytes");
 static_assert(offsetof(VorelKeyword, count) == 16 && offsetof(VorelKeyword, nameLen) == 20 &&
               offsetof(VorelKeyword, name) == 22, "keyword entry layout");
 static_assert(sizeof(VorelExtValue) == 40, "extender value record is 40 bytes");
+static_assert(sizeof(VorelMenuState) == 288, "menu state record is 288 bytes");
+static_assert(offsetof(VorelMenuState, fileName) == 4 && offsetof(VorelMenuState, lastItem) == 284 &&
+              offsetof(VorelMenuState, menuIndex) == 286, "menu state layout");
+static_assert(sizeof(VorelHotKeyTable) == 420 && offsetof(VorelHotKeyTable, count) == 16 &&
+              offsetof(VorelHotKeyTable, keys) == 20, "hot-key table layout");
 #endif
 
 #endif /* VOREL_H */
