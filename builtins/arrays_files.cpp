@@ -6,6 +6,7 @@
 // counting the lines and storing them look at the same bytes even when the
 // file grows meanwhile.
 #include "kit.h"
+#include "files.h"
 #include "arrays.h"
 #include "arrays_common.h"
 #include "heap.h"
@@ -22,16 +23,14 @@ using arr::Block;
 using arr::HandleOf;
 using arr::Opened;
 
-// Settings the files family will own; until then their defaults: files
-// opened for reading share reading only, lines end in CR LF, and the line
-// buffer is the file's size within 4096..32768 bytes.
-constexpr DWORD kReadShare = FILE_SHARE_READ;
-constexpr char kLineEnd[] = "\r\n";
+// The share modes and the line ending are the files family's settings
+// (IntControl 39, 40 and 53); the line buffer is the file's size within
+// 4096..32768 bytes.
 constexpr size_t kMinLineBuffer = 4096, kMaxLineBuffer = 32768;
 
 HANDLE OpenFile(Call &k, bool write) {
     DWORD access = write ? GENERIC_WRITE : GENERIC_READ;
-    DWORD share = write ? 0 : kReadShare;
+    DWORD share = write ? files::WriteShareMode(k.c) : files::ReadShareMode(k.c);
     DWORD how = write ? CREATE_ALWAYS : OPEN_EXISTING;
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HANDLE h;
@@ -351,7 +350,7 @@ void ArrayFilePut(Call &k) {
             if (!(e[i].kind & VK_DEFINED) && !writeEmpty) continue;
             if (!arr::ElementText(k.c, e[i], t)) { k.FailOnce(msg::NotConvertibleToString); return; }
             out += t;
-            out += kLineEnd;
+            out += files::LineEnding(k.c);
         }
     }
     WriteWhole(k, out);
@@ -392,7 +391,7 @@ void ArrayFilePutCsv(Call &k) {
                 }
                 out += '"';
             }
-            out += kLineEnd;
+            out += files::LineEnding(k.c);
         }
     }
     WriteWhole(k, out);

@@ -1,6 +1,7 @@
 // Binary buffers and the world outside: whole files and parts of files
 // (with offsets beyond 2 GB), the clipboard, and buffers made from arrays.
 #include "kit.h"
+#include "files.h"
 #include "arrays.h"
 #include "binary.h"
 #include "pump.h"
@@ -12,10 +13,8 @@ namespace vorel {
 
 namespace {
 
-// Reading shares the file with readers, writing with nobody (the engine's
-// default share modes).
-constexpr DWORD kReadShare = FILE_SHARE_READ;
-constexpr DWORD kWriteShare = 0;
+// Files are opened with the share modes of the files family's settings
+// (IntControl 39 for reading, 40 for writing).
 
 // Opens the file named by argument n (a UTF-16 name when the call gave one).
 HANDLE OpenArgFile(Call &k, int n, DWORD access, DWORD share, DWORD disposition) {
@@ -92,7 +91,7 @@ bool Seek(HANDLE h, int64_t offset) {
 void BinaryReadFn(Call &k) {
     BinarySlot *b = BufferArg(k, 1);
     if (!b) return;
-    FileCloser f{OpenArgFile(k, 2, GENERIC_READ, kReadShare, OPEN_EXISTING)};
+    FileCloser f{OpenArgFile(k, 2, GENERIC_READ, files::ReadShareMode(k.c), OPEN_EXISTING)};
     if (f.h == INVALID_HANDLE_VALUE) return k.Fail(msg::FileOpenFailed);
     int64_t size;
     if (!FileSize(f.h, &size)) return k.Fail(msg::BinaryReadFailed);
@@ -106,7 +105,7 @@ void BinaryReadFn(Call &k) {
 void BinaryWriteFn(Call &k) {
     BinarySlot *b = BufferArg(k, 1);
     if (!b) return;
-    FileCloser f{OpenArgFile(k, 2, GENERIC_WRITE, kWriteShare, CREATE_ALWAYS)};
+    FileCloser f{OpenArgFile(k, 2, GENERIC_WRITE, files::WriteShareMode(k.c), CREATE_ALWAYS)};
     if (f.h == INVALID_HANDLE_VALUE || !WriteAll(f.h, b->data, b->eod)) return k.Fail(msg::BinaryWriteFailed);
     k.SetInt((int32_t)b->eod);
 }
@@ -118,7 +117,7 @@ void BinaryReadExFn(Call &k) {
     if (!ParseFileOffset(k.Chars(4), &foff) || boff < 0) return k.Fail(msg::BinaryBadOffset);
     if (boff >= b->size) return k.Fail(msg::BinaryOffsetBeyondSize);
     if (count < -1) return k.Fail(msg::BinaryBadCount);
-    FileCloser f{OpenArgFile(k, 3, GENERIC_READ, kReadShare, OPEN_EXISTING)};
+    FileCloser f{OpenArgFile(k, 3, GENERIC_READ, files::ReadShareMode(k.c), OPEN_EXISTING)};
     if (f.h == INVALID_HANDLE_VALUE) return k.Fail(msg::FileOpenFailed);
     int64_t fsize;
     if (!FileSize(f.h, &fsize)) return k.Fail(msg::BinaryReadFailed);
@@ -147,7 +146,7 @@ void BinaryWriteExFn(Call &k) {
     if (count < -1) return k.Fail(msg::BinaryBadCount);
     if (count == -1) count = boff < b->eod ? b->eod - boff : 0;
     if (!CheckRange(k, *b, boff, count, true)) return;
-    FileCloser f{OpenArgFile(k, 3, GENERIC_WRITE, kWriteShare, OPEN_ALWAYS)};
+    FileCloser f{OpenArgFile(k, 3, GENERIC_WRITE, files::WriteShareMode(k.c), OPEN_ALWAYS)};
     if (f.h == INVALID_HANDLE_VALUE) return k.Fail(msg::FileOpenFailed);
     if (count == 0) return k.SetInt(0);
     if (!Seek(f.h, foff)) return k.Fail(msg::BinarySeekFailed);

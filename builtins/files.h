@@ -50,6 +50,14 @@ struct State {
 
 inline State &Files(Context *c) { return FamilyState<State>(c); }
 
+// The settings other families read: the share modes of files opened for
+// reading and writing (IntControl 39, 40) and the line ending written
+// after each line (53).
+inline DWORD ReadShareMode(Context *c) { return (DWORD)Files(c).readShare; }
+inline DWORD WriteShareMode(Context *c) { return (DWORD)Files(c).writeShare; }
+const char *LineEnding(int32_t setting);
+inline const char *LineEnding(Context *c) { return LineEnding(Files(c).lineEnd); }
+
 // --- text and paths
 
 std::wstring ToWide(Context *c, std::string_view s);

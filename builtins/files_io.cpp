@@ -19,6 +19,18 @@
 
 namespace vorel {
 
+namespace files {
+const char *LineEnding(int32_t setting) {
+    switch (setting) {
+    case 1: return "\r\n";
+    case 2: return "\n";
+    case 3: return "\r";
+    case 4: return "\t";
+    default: return "";
+    }
+}
+}  // namespace files
+
 using namespace files;
 
 namespace {
@@ -297,16 +309,6 @@ bool WriteBytes(HANDLE h, const void *p, size_t n) {
         n -= put;
     }
     return true;
-}
-
-const char *LineEnding(int32_t setting) {
-    switch (setting) {
-    case 1: return "\r\n";
-    case 2: return "\n";
-    case 3: return "\r";
-    case 4: return "\t";
-    default: return "";
-    }
 }
 
 void FileWriteFn(Call &k) {

@@ -554,6 +554,24 @@ TEST_F(ArrayTest, CsvPutAndRoundTrip) {
     });
 }
 
+// The files family's line-ending setting (IntControl 53) reaches the array
+// file functions, and its old value is returned.
+TEST_F(ArrayTest, FilePutUsesTheLineEndingSetting) {
+    struct Case {
+        int setting;
+        std::string bytes;
+    };
+    for (const Case &k : std::vector<Case>{{1, "a\r\nb\r\n"}, {2, "a\nb\n"}, {3, "a\rb\r"}, {4, "a\tb\t"}, {0, "ab"}}) {
+        SCOPED_TRACE(k.setting);
+        freshEngine();
+        run("old = IntControl(53, " + std::to_string(k.setting) + ")\na = Arrayize('a,b', ',')\nn = ArrayFilePut('" +
+            path("le.txt") + "', a)\n");
+        ASSERT_TRUE(last().ok()) << last().finalError;
+        EXPECT_EQ(strVar("old"), "1");
+        EXPECT_EQ(readBytes("le.txt"), k.bytes);
+    }
+}
+
 TEST_F(ArrayTest, CreateMyArrayExport) {
     run("x = 1\n");
     using Fn = int(__stdcall *)(void *, VorelValue *, int, int, int, int, int, int, int);
