@@ -134,7 +134,9 @@ struct TitleSearch {
 BOOL CALLBACK MatchTitle(HWND h, LPARAM lp) {
     auto *s = reinterpret_cast<TitleSearch *>(lp);
     wchar_t buf[512];
-    int n = GetWindowTextW(h, buf, 512);
+    // Read without a message: a window of this process that no longer
+    // answers (or whose code is gone) must not stop the search.
+    int n = InternalGetWindowText(h, buf, 512);
     if (n < (int)s->title.size() || s->title.empty()) return TRUE;
     if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, buf, (int)s->title.size(), s->title.c_str(),
                        (int)s->title.size()) == CSTR_EQUAL) {
@@ -298,9 +300,9 @@ void VariableTextRequest(Call &k) {
     std::string name = RequestText(k, 1);
     for (char &ch : name)
         if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-    uint16_t slot = name.empty() || name.size() > kNameMax ? 0 : LookupVar(c, name.c_str());
+    uint16_t slot = name.empty() || name.size() > kNameMax ? kNoSlot : LookupVar(c, name.c_str());
     VorelValue v{};
-    if (slot && ReadVar(c, slot, v)) {
+    if (slot != kNoSlot && ReadVar(c, slot, v)) {
         if (IsDefined(v.v.kind) && !(v.v.kind & VK_ARRAY) && ToAnsi(c, v) && v.v.str) {
             std::string s = HeapStr(c, v.v.str);
             ValueRelease(c, v);
