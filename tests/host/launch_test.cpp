@@ -3,6 +3,8 @@
 #include "host_fixture.h"
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <map>
 #include <thread>
@@ -254,6 +256,29 @@ TEST_F(LaunchTest, DocumentsStartThroughTheirAssociation) {
     EXPECT_NE(readRecord(rec("print.txt"))["cmdline"].find(doc), std::string::npos);
 
     SetEnvironmentVariableA("VOREL_TEST_BIN", nullptr);
+}
+
+TEST_F(LaunchTest, ShortcutsStartTheirTarget) {
+    std::string link = tempDir() + "child link.lnk";
+    HRESULT init = CoInitialize(nullptr);
+    IShellLinkA *sl = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                           reinterpret_cast<void **>(&sl))));
+    sl->SetPath(childExe().c_str());
+    sl->SetArguments((rec() + " 9").c_str());
+    IPersistFile *pf = nullptr;
+    ASSERT_TRUE(SUCCEEDED(sl->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&pf))));
+    std::wstring wlink(link.begin(), link.end());
+    ASSERT_TRUE(SUCCEEDED(pf->Save(wlink.c_str(), TRUE)));
+    pf->Release();
+    sl->Release();
+    if (SUCCEEDED(init)) CoUninitialize();
+    // Named without its extension: found as a shortcut after the direct start
+    // fails; the given parameters follow the shortcut's.
+    run("r = RunWait(" + q(tempDir() + "child link") + ", 'more')\n");
+    EXPECT_EQ(intVar("r"), 1);
+    EXPECT_EQ(ic64(), "9");
+    EXPECT_EQ(readRecord(rec())["cmdline"], "\"" + childExe() + "\" " + rec() + " 9 more");
 }
 
 TEST_F(LaunchTest, ShellExecuteShowsWithTheShowCommand) {
