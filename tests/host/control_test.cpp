@@ -160,11 +160,15 @@ TEST_F(ControlTest, WindowsMessagesAndVariables) {
 TEST_F(ControlTest, SeedsRepeatAndListsAnswer) {
     run("IntControl(81, 77, 0, 0, 0)\na = Random(100000)\nIntControl(82, 77, 0, 0, 0)\nb = Random(100000)\n"
         "IntControl(81, -1, 0, 0, 0)\n"
-        "d = IntControl(84, '', 0, 0, 0)\nt = IntControl(20, 0, 0, 0, 0)\nc = IntControl(96, 0, 0, 0, 0)\n");
+        "d = IntControl(84, '', 0, 0, 0)\nt = IntControl(20, 0, 0, 0, 0)\nc = IntControl(96, 0, 0, 0, 0)\n"
+        "u = IntControl(80, 0, 0, 0, 0)\nv = IntControl(57, 5, 0, 0, 0)\nx = IntControl(84, 'no such desktop', 0, 0, 0)\n");
     ASSERT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(intVar("a"), intVar("b"));
     EXPECT_NE(strVar("d").find("Default"), std::string::npos) << strVar("d");
     EXPECT_EQ(strVar("c"), "0");
+    EXPECT_EQ(strVar("u"), "1");  // no key held: at once
+    EXPECT_EQ(strVar("v"), "0");  // only 0 and 1 reach the system
+    EXPECT_EQ(strVar("x"), "");
 }
 
 TEST_F(ControlTest, RequestsLeftOpenAreAccepted) {
