@@ -192,6 +192,17 @@ TEST_F(LaunchTest, NamesWithBlanksNeedNoQuotes) {
     EXPECT_EQ(readRecord(rec("b.txt"))["cmdline"], "\"" + exe + "\" " + rec("b.txt") + " 2");
 }
 
+TEST_F(LaunchTest, UnicodeNamesStart) {
+    std::string exe = tempDir() + "child ";
+    std::wstring wexe = std::wstring(exe.begin(), exe.end()) + L"\u0416.exe";
+    std::string child = childExe();
+    ASSERT_TRUE(CopyFileW(std::wstring(child.begin(), child.end()).c_str(), wexe.c_str(), FALSE));
+    run("p = ChrStringToUnicode(" + q(exe) + ") : ChrHexToUnicode('0416', 1) : '.exe'\n"
+        "r = RunShell(p, ChrStringToUnicode(" + q(rec() + " 11") + "), '', @hidden, @getexitcode)\n");
+    EXPECT_EQ(intVar("r"), 11);
+    EXPECT_EQ(readRecord(rec())["pid"].empty(), false);
+}
+
 TEST_F(LaunchTest, CommandLinesTooLongFailUncut) {
     run("p = StrFill('x', 32800)\nr = Run(" + q(childExe()) + ", p)\n");
     EXPECT_EQ(last().finalError, 1932);
