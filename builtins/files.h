@@ -6,6 +6,7 @@
 #pragma once
 #include "kit.h"
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,19 @@ bool MatchName(std::wstring_view pattern, std::wstring_view name);
 bool Accept(Context *c, const std::wstring &pattern, const std::wstring &name);
 
 // Splits a list at the delimiter, tabs and "|" (runs count as one).
-// false with 3054 when a specification is longer than 279 units.
+// false with 3054 when an entry is longer than 279 units.
 bool SplitList(Call &k, std::wstring_view list, std::vector<std::wstring> &out);
 
+// Searches the folder of one list entry: calls take(folder, data) for every
+// file (with `dirs`, every directory but "." and "..") whose name the
+// entry's pattern matches under the match mode, hidden and system ones only
+// `withHidden`. The folder ends in a backslash. A folder that cannot be
+// searched gives nothing.
+void SearchEntry(Context *c, const std::wstring &entry, bool dirs, bool withHidden,
+                 const std::function<void(const std::wstring &, const WIN32_FIND_DATAW &)> &take);
+
 // Expands a list into the files it names (full paths). Wildcard
-// specifications search their folder (directories skipped); with
+// entries search their folder (directories skipped); with
 // `wildcards` false a wildcard fails with 3322. A wildcard that matches
 // nothing fails with 1002 unless `emptyOk`. Plain names are made absolute.
 bool ExpandList(Call &k, std::wstring_view list, bool wildcards, bool emptyOk, std::vector<std::wstring> &out);

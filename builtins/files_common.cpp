@@ -164,36 +164,47 @@ HANDLE OpenFile(const std::wstring &name, DWORD access, DWORD share, DWORD dispo
     return h;
 }
 
+void SearchEntry(Context *c, const std::wstring &entry, bool dirs, bool withHidden,
+                 const std::function<void(const std::wstring &, const WIN32_FIND_DATAW &)> &take) {
+    std::wstring full = FullPath(entry);
+    if (full.empty()) full = entry;
+    // The pattern as written: the full form loses a trailing dot.
+    std::wstring folder = FolderOf(full), pattern = NameOf(entry);
+    bool wild = HasWildcards(pattern);
+    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    WIN32_FIND_DATAW fd;
+    UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+    HANDLE f = FindFirstFileExW(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+    SetErrorMode(old);
+    if (f == INVALID_HANDLE_VALUE) return;
+    do {
+        bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (dir != dirs) continue;
+        if (dir && (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))) continue;
+        if ((fd.dwFileAttributes & hiddenSystem) && !withHidden) continue;
+        if (wild && !Accept(c, pattern, fd.cFileName)) continue;
+        take(folder, fd);
+    } while (FindNextFileW(f, &fd));
+    FindClose(f);
+}
+
 bool ExpandList(Call &k, std::wstring_view list, bool wildcards, bool emptyOk, std::vector<std::wstring> &out) {
-    std::vector<std::wstring> specs;
-    if (!SplitList(k, list, specs)) return false;
-    for (const std::wstring &spec : specs) {
-        if (!HasWildcards(spec)) {
-            std::wstring full = FullPath(spec);
-            out.push_back(full.empty() ? spec : full);
+    std::vector<std::wstring> entries;
+    if (!SplitList(k, list, entries)) return false;
+    for (const std::wstring &entry : entries) {
+        if (!HasWildcards(entry)) {
+            std::wstring full = FullPath(entry);
+            out.push_back(full.empty() ? entry : full);
             continue;
         }
         if (!wildcards) {
             k.Fail(msg::WildcardsNotAllowed);
             return false;
         }
-        std::wstring full = FullPath(spec);
-        if (full.empty()) full = spec;
-        // The pattern as written: the full form loses a trailing dot.
-        std::wstring folder = FolderOf(full), pattern = NameOf(spec);
         size_t before = out.size();
-        WIN32_FIND_DATAW fd;
-        UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
-        HANDLE f = FindFirstFileExW(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-        SetErrorMode(old);
-        if (f != INVALID_HANDLE_VALUE) {
-            do {
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-                if (!Accept(k.c, pattern, fd.cFileName)) continue;
-                out.push_back(folder + fd.cFileName);
-            } while (FindNextFileW(f, &fd));
-            FindClose(f);
-        }
+        SearchEntry(k.c, entry, false, true,
+                    [&](const std::wstring &folder, const WIN32_FIND_DATAW &fd) { out.push_back(folder + fd.cFileName); });
         if (out.size() == before && !emptyOk) {
             k.Fail(msg::FileListNoMatch);
             return false;

@@ -21,37 +21,17 @@ namespace {
 enum class Kind { Files, FilePaths, Dirs };
 
 void Itemize(Call &k, Kind kind) {
-    Context *c = k.c;
-    State &s = Files(c);
-    std::vector<std::wstring> specs;
-    if (!SplitList(k, WArg(k, 1), specs)) return;
+    State &s = Files(k.c);
+    std::vector<std::wstring> entries;
+    if (!SplitList(k, WArg(k, 1), entries)) return;
     std::wstring out;
     out.reserve(32768 / sizeof(wchar_t));
-    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    for (const std::wstring &spec : specs) {
-        std::wstring full = FullPath(spec);
-        if (full.empty()) full = spec;
-        // The pattern as written: the full form loses a trailing dot.
-        std::wstring folder = FolderOf(full), pattern = NameOf(spec);
-        bool wild = HasWildcards(pattern);
-        WIN32_FIND_DATAW fd;
-        UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
-        HANDLE f = FindFirstFileExW(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                                    FIND_FIRST_EX_LARGE_FETCH);
-        SetErrorMode(old);
-        if (f == INVALID_HANDLE_VALUE) continue;
-        do {
-            bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (dir != (kind == Kind::Dirs)) continue;
-            if (dir && (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))) continue;
-            if ((fd.dwFileAttributes & hiddenSystem) && !s.listHidden) continue;
-            if (wild && !Accept(c, pattern, fd.cFileName)) continue;
+    for (const std::wstring &entry : entries)
+        SearchEntry(k.c, entry, kind == Kind::Dirs, s.listHidden, [&](const std::wstring &folder, const WIN32_FIND_DATAW &fd) {
             if (kind == Kind::FilePaths) out += folder;
             out += fd.cFileName;
             out += s.wdelim;
-        } while (FindNextFileW(f, &fd));
-        FindClose(f);
-    }
+        });
     if (!out.empty()) out.pop_back();
     if (!SetWResultWide(k, out)) k.FailOnce(msg::ItemizeAllocFailed);
 }
@@ -134,25 +114,16 @@ void DirAttrGetExFn(Call &k) {
 
 // The directories of a list (wildcards search for directories).
 bool ExpandDirs(Call &k, std::vector<std::wstring> &out) {
-    std::vector<std::wstring> specs;
-    if (!SplitList(k, WArg(k, 1), specs)) return false;
-    for (const std::wstring &spec : specs) {
-        std::wstring full = FullPath(spec);
-        if (full.empty()) full = spec;
-        if (!HasWildcards(full)) {
-            out.push_back(full);
+    std::vector<std::wstring> entries;
+    if (!SplitList(k, WArg(k, 1), entries)) return false;
+    for (const std::wstring &entry : entries) {
+        if (!HasWildcards(entry)) {
+            std::wstring full = FullPath(entry);
+            out.push_back(full.empty() ? entry : full);
             continue;
         }
-        std::wstring folder = FolderOf(full), pattern = NameOf(spec);
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileExW(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-        if (f == INVALID_HANDLE_VALUE) continue;
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-            if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L"..")) continue;
-            if (Accept(k.c, pattern, fd.cFileName)) out.push_back(folder + fd.cFileName);
-        } while (FindNextFileW(f, &fd));
-        FindClose(f);
+        SearchEntry(k.c, entry, true, true,
+                    [&](const std::wstring &folder, const WIN32_FIND_DATAW &fd) { out.push_back(folder + fd.cFileName); });
     }
     return true;
 }
@@ -379,8 +350,8 @@ void FileBaseNameFn(Call &k) { SetWResult(k, NameOf(WArg(k, 1))); }
 // (YmdHms) and its attribute text ("RASH").
 void InfoToArray(Call &k, bool dirs) {
     Context *c = k.c;
-    std::vector<std::wstring> specs;
-    if (!SplitList(k, WArg(k, 1), specs)) return;
+    std::vector<std::wstring> listed;
+    if (!SplitList(k, WArg(k, 1), listed)) return;
     bool bare = (k.OptInt(2, 0) & 1) != 0;
     struct Entry {
         std::wstring name;
@@ -390,28 +361,13 @@ void InfoToArray(Call &k, bool dirs) {
     };
     std::vector<Entry> entries;
     uint64_t total = 0;
-    const DWORD hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    for (const std::wstring &spec : specs) {
-        std::wstring full = FullPath(spec);
-        if (full.empty()) full = spec;
-        std::wstring folder = FolderOf(full), pattern = NameOf(spec);
-        bool wild = HasWildcards(pattern);
-        WIN32_FIND_DATAW fd;
-        HANDLE f = FindFirstFileExW(full.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-        if (f == INVALID_HANDLE_VALUE) continue;
-        do {
-            bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (dir != dirs) continue;
-            if (dir && (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))) continue;
-            if ((fd.dwFileAttributes & hiddenSystem) && !Files(c).listHidden) continue;
-            if (wild && !Accept(c, pattern, fd.cFileName)) continue;
+    for (const std::wstring &item : listed)
+        SearchEntry(c, item, dirs, Files(c).listHidden, [&](const std::wstring &folder, const WIN32_FIND_DATAW &fd) {
             uint64_t size = (uint64_t)fd.nFileSizeHigh << 32 | fd.nFileSizeLow;
             total += size;
             entries.push_back({bare ? std::wstring(fd.cFileName) : folder + fd.cFileName, size, fd.ftLastWriteTime,
                                fd.dwFileAttributes});
-        } while (FindNextFileW(f, &fd));
-        FindClose(f);
-    }
+        });
     int32_t sizes[2] = {(int32_t)entries.size() + 1, 4};
     if (CreateArray(c, k.result, sizes, 2, 0) <= 0) return;
     uint32_t handle = k.result.v.str;

@@ -256,6 +256,18 @@ bool IsDeviceName(std::wstring name) {
 }
 
 // The port copy: the source's bytes written to an open device.
+// Copies what is left of `in` to `out`, `chunk` bytes at a time; false on
+// a failed read or a short write.
+bool CopyStream(HANDLE in, HANDLE out, size_t chunk) {
+    std::vector<uint8_t> buf(chunk);
+    for (;;) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(in, buf.data(), (DWORD)buf.size(), &got, nullptr)) return false;
+        if (!got) return true;
+        if (!WriteFile(out, buf.data(), got, &put, nullptr) || put != got) return false;
+    }
+}
+
 bool CopyToPort(const std::wstring &source, const std::wstring &device) {
     HANDLE in = OpenFile(source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (in == INVALID_HANDLE_VALUE) return false;
@@ -267,20 +279,7 @@ bool CopyToPort(const std::wstring &source, const std::wstring &device) {
         CloseHandle(in);
         return false;
     }
-    std::vector<uint8_t> buf(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0, put = 0;
-        if (!ReadFile(in, buf.data(), (DWORD)buf.size(), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (!got) break;
-        if (!WriteFile(out, buf.data(), got, &put, nullptr) || put != got) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = CopyStream(in, out, 64 * 1024);
     CloseHandle(in);
     CloseHandle(out);
     return ok;
@@ -299,20 +298,7 @@ bool AppendBytes(Call &k, const std::wstring &source, const std::wstring &target
         return false;
     }
     SetFilePointer(out, 0, nullptr, FILE_END);
-    std::vector<uint8_t> buf(256 * 1024);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0, put = 0;
-        if (!ReadFile(in, buf.data(), (DWORD)buf.size(), &got, nullptr)) {
-            ok = false;
-            break;
-        }
-        if (!got) break;
-        if (!WriteFile(out, buf.data(), got, &put, nullptr) || put != got) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = CopyStream(in, out, 256 * 1024);
     CloseHandle(in);
     CloseHandle(out);
     if (!ok) k.Fail(msg::FileAppendIoError);

@@ -33,23 +33,11 @@ inline DWORD SectionNames(wchar_t *buf, DWORD n, const wchar_t *file) {
     return GetPrivateProfileSectionNamesW(buf, n, file);
 }
 
-template <class Ch>
-bool EqualsNoCase(View<Ch> s, const char *word) {
-    size_t n = strlen(word);
-    if (s.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned ch = static_cast<unsigned>(s[i]);
-        if (ch >= 'a' && ch <= 'z') ch -= 32;
-        if (ch != static_cast<unsigned char>(word[i])) return false;
-    }
-    return true;
-}
-
 // Profile files may not touch the device list of the old enhanced-mode
 // section.
 template <class Ch>
 bool Refused(Call &k, View<Ch> section, View<Ch> key) {
-    if (EqualsNoCase(section, "386ENH") && EqualsNoCase(key, "DEVICE")) {
+    if (text::EqualsAsciiNoCase(section, "386ENH") && text::EqualsAsciiNoCase(key, "DEVICE")) {
         k.Fail(msg::IniDeviceRefused);
         return true;
     }

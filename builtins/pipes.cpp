@@ -270,6 +270,19 @@ ReadOutcome ReadMessage(Context *c, PipeSlot &s, DWORD start, DWORD timeout, Mes
     }
 }
 
+// Gives the call what a read ended with: the message as its result, its
+// error when no memory held it, nothing when the run was stopped. False
+// when no data came, which each caller answers in its own way.
+bool Delivered(Call &k, ReadOutcome outcome, const MessageBuffer &buf) {
+    switch (outcome) {
+    case ReadOutcome::Message: k.SetAnsi(buf.Data(), buf.TextLen()); return true;
+    case ReadOutcome::OutOfMemory: k.Fail(msg::AllocLockFailed); return true;
+    case ReadOutcome::Stopped: return true;
+    case ReadOutcome::NoData: return false;
+    }
+    return false;
+}
+
 // Writes `text` as one message, waiting (with the pump) while the reader
 // has not taken it yet. False with the code in `err`: the time-out ran out
 // (997), the run was stopped (0) or the write failed.
@@ -363,17 +376,7 @@ void PipeServerRead(Call &k) {
     MessageBuffer buf;
     DWORD err = 0;
     bool second = false;
-    switch (ReadMessage(c, *s, start, timeout, buf, err, second, true)) {
-    case ReadOutcome::Message:
-        k.SetAnsi(buf.Data(), buf.TextLen());
-        return;
-    case ReadOutcome::OutOfMemory:
-        return k.Fail(msg::AllocLockFailed);
-    case ReadOutcome::Stopped:
-        return;
-    case ReadOutcome::NoData:
-        break;
-    }
+    if (Delivered(k, ReadMessage(c, *s, start, timeout, buf, err, second, true), buf)) return;
     Record(c, err, second ? "PipeServerRead: ReadFile (2)" : "PipeServerRead: ReadFile (1)");
     Marker(k, second || PeerGone(err) ? kError : kTimer);
 }
@@ -482,17 +485,7 @@ void PipeClientSendRecvData(Call &k) {
     }
     MessageBuffer buf;
     bool second = false;
-    switch (ReadMessage(c, *s, start, timeout, buf, err, second, false)) {
-    case ReadOutcome::Message:
-        k.SetAnsi(buf.Data(), buf.TextLen());
-        return;
-    case ReadOutcome::OutOfMemory:
-        return k.Fail(msg::AllocLockFailed);
-    case ReadOutcome::Stopped:
-        return;
-    case ReadOutcome::NoData:
-        break;
-    }
+    if (Delivered(k, ReadMessage(c, *s, start, timeout, buf, err, second, false), buf)) return;
     if (err == ERROR_IO_PENDING) {
         // Nothing arrived in time.
         Pipes(c).lastError = 0;

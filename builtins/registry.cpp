@@ -176,27 +176,15 @@ bool ParseDecimal(View<Ch> s, uint32_t &out) {
     return true;
 }
 
-template <class Ch>
-bool EqualsAsciiNoCase(View<Ch> s, const char *word) {
-    size_t n = strlen(word);
-    if (s.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned ch = static_cast<unsigned>(s[i]);
-        if (ch >= 'a' && ch <= 'z') ch -= 32;
-        if (ch != static_cast<unsigned char>(word[i])) return false;
-    }
-    return true;
-}
-
 template <class M>
 void RegOpenKeyExT(Call &k, const M &) {
     using Ch = typename M::Ch;
     HKEY base = KeyOf(k.Int(1));
     View<Ch> sub = k.Text<Ch>(2), mode = k.Text<Ch>(3), viewText = k.Text<Ch>(4);
     uint32_t access;
-    if (EqualsAsciiNoCase(mode, "READ")) access = KEY_READ;
-    else if (EqualsAsciiNoCase(mode, "WRITE")) access = KEY_WRITE;
-    else if (EqualsAsciiNoCase(mode, "FULL")) access = KEY_ALL_ACCESS;
+    if (text::EqualsAsciiNoCase(mode, "READ")) access = KEY_READ;
+    else if (text::EqualsAsciiNoCase(mode, "WRITE")) access = KEY_WRITE;
+    else if (text::EqualsAsciiNoCase(mode, "FULL")) access = KEY_ALL_ACCESS;
     else if (!ParseDecimal(mode, access)) return k.Fail(msg::RegOpenKeyExBadMode);
     uint32_t view = 0;
     if (!viewText.empty() && !ParseDecimal(viewText, view)) return k.Fail(msg::InvalidFlags);
@@ -268,8 +256,8 @@ void RegConnectT(Call &k, const M &) {
     using Ch = typename M::Ch;
     View<Ch> computer = k.Text<Ch>(1), kind = k.OptText<Ch>(3);
     int32_t view = kViewNone;
-    if (EqualsAsciiNoCase(kind, "REMOTEOS32")) view = kViewRemote32;
-    else if (EqualsAsciiNoCase(kind, "REMOTEOS64")) view = kViewRemote64;
+    if (text::EqualsAsciiNoCase(kind, "REMOTEOS32")) view = kViewRemote32;
+    else if (text::EqualsAsciiNoCase(kind, "REMOTEOS64")) view = kViewRemote64;
     else if (!kind.empty()) return k.Fail(msg::InvalidFlags);
     Str<Ch> name(computer);
     HKEY out = nullptr;

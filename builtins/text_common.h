@@ -112,6 +112,20 @@ constexpr Ch Lit(char ch) { return (Ch)(uint8_t)ch; }
 
 inline bool IsBlank(uint32_t code) { return code == ' ' || code == '\t'; }
 
+// Whether `s` is the upper-case ASCII `word`, ignoring the case of s's
+// ASCII letters.
+template <class Ch>
+bool EqualsAsciiNoCase(View<Ch> s, const char *word) {
+    size_t n = strlen(word);
+    if (s.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned ch = static_cast<unsigned>(s[i]);
+        if (ch >= 'a' && ch <= 'z') ch -= 32;
+        if (ch != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Scanning units. Long lists and strings pass through these on every call,
 // so they take 16 bytes at a time where the processor allows.

@@ -360,10 +360,6 @@ void Unary(Context *c, VorelValue &out, int op) {
     }
 }
 
-// A string variable passed on its own to a built-in whose family row says
-// it only reads its arguments is lent (its string is not copied).
-bool LendsArguments(int id) { return BuiltinLendsArguments(id); }
-
 // Whether the arguments from `p` (just after a ",") up to the call's
 // closing ")" can run no script code: every function called there must be
 // one that lends, and there may be no object path (whose members belong to
@@ -393,7 +389,7 @@ bool LaterArgumentsRunNoCode(Context *c, const char *p) {
         } else if (ch == '(') {
             if (word) {
                 int id, len;
-                if (!LookupKeyword(c, word, true, &id, &len) || !LendsArguments(id)) return false;
+                if (!LookupKeyword(c, word, true, &id, &len) || !BuiltinLendsArguments(id)) return false;
             }
             ++depth;
             word = nullptr;
@@ -465,7 +461,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
     VorelValue args[kArgSlots];
     for (auto &a : args) ValueClear(a);
     uint32_t n = 0;
-    bool lend = LendsArguments(id);
+    bool lend = BuiltinLendsArguments(id);
     GetToken(c);
     auto releaseArgs = [&] {
         for (uint32_t i = 1; i <= n; ++i) ValueRelease(c, args[i]);

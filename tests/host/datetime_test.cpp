@@ -12,28 +12,7 @@
 
 namespace {
 
-class DateTimeTest : public HostFixture {
-protected:
-    // Runs `script` and presses Ctrl+Break `afterMs` into the run; returns
-    // the seconds the run took.
-    double runWithBreak(const std::string &script, DWORD afterMs) {
-        INPUT in[2] = {};
-        in[0].type = in[1].type = INPUT_KEYBOARD;
-        in[0].ki.wVk = VK_CONTROL;
-        in[1].ki.wVk = VK_CANCEL;
-        std::thread presser([&] {
-            Sleep(afterMs);
-            SendInput(2, in, sizeof(INPUT));
-        });
-        ULONGLONG start = GetTickCount64();
-        run(script);
-        ULONGLONG took = GetTickCount64() - start;
-        presser.join();
-        in[0].ki.dwFlags = in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, in, sizeof(INPUT));
-        return took / 1000.0;
-    }
-};
+using DateTimeTest = HostFixture;
 
 TEST_F(DateTimeTest, DayNumbers) {
     ints({

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vorelhost.h"
@@ -241,6 +242,34 @@ protected:
         }
         ADD_FAILURE() << "variable '" << name << "' holds no string";
         return {};
+    }
+
+    // Runs `script` and presses Ctrl+Break `afterMs` into the run; returns
+    // the seconds the run took.
+    double runWithBreak(const std::string &script, DWORD afterMs) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = VK_CONTROL;
+        in[1].ki.wVk = VK_CANCEL;
+        std::thread presser([&] {
+            Sleep(afterMs);
+            SendInput(2, in, sizeof(INPUT));
+        });
+        ULONGLONG start = GetTickCount64();
+        run(script);
+        ULONGLONG took = GetTickCount64() - start;
+        presser.join();
+        in[0].ki.dwFlags = in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+        return took / 1000.0;
+    }
+
+    // Processor time this test process has used, in seconds.
+    static double cpuSeconds() {
+        FILETIME created, ended, kernel, user;
+        GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+        auto ticks = [](const FILETIME &f) { return (ULARGE_INTEGER{{f.dwLowDateTime, f.dwHighDateTime}}).QuadPart; };
+        return (ticks(kernel) + ticks(user)) / 1e7;
     }
 
     // --- case tables

@@ -325,14 +325,11 @@ TEST_F(LaunchTest, ACancelEndsTheWaitAndTheExitCodeStaysUnknown) {
 }
 
 TEST_F(LaunchTest, WaitingUsesAlmostNoProcessorTime) {
-    FILETIME c0, e0, k0, u0, k1, u1;
-    GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k0, &u0);
+    double cpu0 = cpuSeconds();
     ULONGLONG start = GetTickCount64();
     run("r = RunWait(" + q(childExe()) + ", " + q(rec() + " 0 2000") + ")\n");
     ULONGLONG took = GetTickCount64() - start;
-    GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k1, &u1);
-    auto ticks = [](FILETIME f) { return ((ULONGLONG)f.dwHighDateTime << 32) | f.dwLowDateTime; };
-    ULONGLONG cpuMs = (ticks(k1) - ticks(k0) + ticks(u1) - ticks(u0)) / 10000;
+    ULONGLONG cpuMs = (ULONGLONG)((cpuSeconds() - cpu0) * 1000);
     EXPECT_GE(took, 1900u);
     EXPECT_LT(cpuMs, took / 3) << cpuMs << " ms of processor time in " << took << " ms";
 }
