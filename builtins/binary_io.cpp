@@ -1,6 +1,7 @@
 // Binary buffers and the world outside: whole files and parts of files
 // (with offsets beyond 2 GB), the clipboard, and buffers made from arrays.
 #include "kit.h"
+#include "clipboard.h"
 #include "files.h"
 #include "arrays.h"
 #include "binary.h"
@@ -157,19 +158,6 @@ void BinaryWriteExFn(Call &k) {
 // ---------------------------------------------------------------------------
 // The clipboard.
 
-// Opens the clipboard: up to 30 attempts a second apart, the wait ending
-// when the run is stopped.
-bool OpenClip(Call &k, HWND owner) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (OpenClipboard(owner)) return true;
-        if (k.c->stopRequested) break;
-        WaitWithPump(k.c, 1000);
-        if (k.c->stopRequested) break;
-    }
-    k.Fail(msg::BinaryClipOpenFailed);
-    return false;
-}
-
 bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT; }
 
 void BinaryClipGetFn(Call &k) {
@@ -177,10 +165,8 @@ void BinaryClipGetFn(Call &k) {
     BinarySlot *b = nullptr;
     if (handle != 0 && !(b = BufferOf(k, handle))) return;
     UINT format = (UINT)k.Int(2);
-    if (!OpenClip(k, nullptr)) return;
-    struct Closer {
-        ~Closer() { CloseClipboard(); }
-    } closer;
+    if (!clip::Open(k, nullptr, msg::BinaryClipOpenFailed)) return;
+    clip::Opened closer;
     if (!IsClipboardFormatAvailable(format)) {
         if (CountClipboardFormats() > 0) return k.Fail(msg::BinaryClipNoFormat);
         if (b) b->eod = 0;
@@ -215,22 +201,9 @@ void BinaryClipPutFn(Call &k) {
     BinarySlot *b = BufferArg(k, 1);
     if (!b) return;
     UINT format = (UINT)k.Int(2);
-    // Placing data needs an owner window: the host's, or one made for the call.
-    HWND owner = k.c->hostWindow;
-    HWND made = nullptr;
-    if (!owner || !IsWindow(owner))
-        owner = made = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       GetModuleHandleA(nullptr), nullptr);
-    struct Destroyer {
-        HWND w;
-        ~Destroyer() {
-            if (w) DestroyWindow(w);
-        }
-    } destroyer{made};
-    if (!OpenClip(k, owner)) return;
-    struct Closer {
-        ~Closer() { CloseClipboard(); }
-    } closer;
+    clip::Owner owner;
+    if (!clip::Open(k, owner.Get(k.c), msg::BinaryClipOpenFailed)) return;
+    clip::Opened closer;
     EmptyClipboard();
     if (b->eod == 0) return k.SetInt(1);
     size_t term = IsText(format) ? 1 : format == CF_UNICODETEXT ? 2 : 0;

@@ -2,6 +2,7 @@
 // asking which formats it holds. Text is placed as Unicode text (the system
 // offers the ANSI and OEM forms from it) and read as Unicode text; other
 // formats are named by their standard numbers or registered numbers.
+#include "clipboard.h"
 #include "kit.h"
 #include "files.h"
 #include "pump.h"
@@ -15,38 +16,6 @@ using files::ToWide;
 using files::WArg;
 
 namespace {
-
-// Opens the clipboard: up to 30 attempts a second apart (another program
-// may hold it), the wait ending when the run is stopped.
-bool OpenClip(Call &k, HWND owner) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (OpenClipboard(owner)) return true;
-        if (k.c->stopRequested) break;
-        WaitWithPump(k.c, 1000);
-        if (k.c->stopRequested) break;
-    }
-    k.Fail(msg::ClipOpenFailed);
-    return false;
-}
-
-struct ClipOpen {
-    ~ClipOpen() { CloseClipboard(); }
-};
-
-// Placing data needs an owner window: the host's, or a message-only window
-// made for the call.
-struct ClipOwner {
-    HWND made = nullptr;
-    HWND Get(Context *c) {
-        if (c->hostWindow && IsWindow(c->hostWindow)) return c->hostWindow;
-        made = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
-        return made;
-    }
-    ~ClipOwner() {
-        if (made) DestroyWindow(made);
-    }
-};
 
 // Standard and registered format numbers.
 bool ValidFormat(int32_t f) { return f > 0 && f <= 0xFFFF; }
@@ -89,8 +58,8 @@ bool PutUnicodeText(Call &k, const std::wstring &text) {
 
 // ClipGet(): the clipboard's text; "" when it holds no text.
 void ClipGetFn(Call &k) {
-    if (!OpenClip(k, nullptr)) return;
-    ClipOpen open;
+    if (!clip::Open(k, nullptr, msg::ClipOpenFailed)) return;
+    clip::Opened open;
     SetWResult(k, ReadUnicodeText());
 }
 
@@ -105,8 +74,8 @@ void ClipGetExFn(Call &k) {
     if (!ValidFormat(format)) return k.ArgFail(1, msg::ClipBadFormat);
     bool text = format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT;
     if (!text && format != CF_HDROP && format < 0xC000) return k.ArgFail(1, msg::ClipNotText);
-    if (!OpenClip(k, nullptr)) return;
-    ClipOpen open;
+    if (!clip::Open(k, nullptr, msg::ClipOpenFailed)) return;
+    clip::Opened open;
     if (text) {
         std::wstring w = ReadUnicodeText();
         if (format == CF_UNICODETEXT) files::SetWResultWide(k, w);
@@ -141,10 +110,10 @@ void ClipGetExFn(Call &k) {
 // Both give 1.
 void ClipStore(Call &k, bool append) {
     std::wstring text = WArg(k, 1);
-    ClipOwner owner;
+    clip::Owner owner;
     HWND w = owner.Get(k.c);
-    if (!OpenClip(k, w)) return;
-    ClipOpen open;
+    if (!clip::Open(k, w, msg::ClipOpenFailed)) return;
+    clip::Opened open;
     if (append) text = ReadUnicodeText() + text;
     if (PutUnicodeText(k, text)) k.SetInt(1);
 }
@@ -170,5 +139,26 @@ const FamilyRow kRows[] = {
 }  // namespace
 
 VOREL_FAMILY(clipboard, FamilyDef("clipboard").Rows(kRows));
+
+namespace clip {
+
+bool Open(Call &k, HWND owner, unsigned failure) {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (OpenClipboard(owner)) return true;
+        if (k.c->stopRequested) break;
+        WaitWithPump(k.c, 1000);
+        if (k.c->stopRequested) break;
+    }
+    k.Fail(failure);
+    return false;
+}
+
+HWND Owner::Get(Context *c) {
+    if (c->hostWindow && IsWindow(c->hostWindow)) return c->hostWindow;
+    made = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    return made;
+}
+
+}  // namespace clip
 
 }  // namespace vorel
