@@ -274,6 +274,16 @@ void ShortcutInfoFn(Call &k) {
     WORD hk = 0;
     int iconIndex = 0;
     link.shell->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    // A path with "?" lost characters on its way through a code page (some
+    // shell link objects keep only an ANSI copy of the path): the item list
+    // the shortcut also holds names the target in full.
+    if (wcschr(target, L'?')) {
+        PIDLIST_ABSOLUTE items = nullptr;
+        wchar_t full[MAX_PATH + 1] = {};
+        if (SUCCEEDED(link.shell->GetIDList(&items)) && items && SHGetPathFromIDListW(items, full) && full[0])
+            wcscpy(target, full);
+        if (items) CoTaskMemFree(items);
+    }
     link.shell->GetArguments(params, INFOTIPSIZE);
     link.shell->GetWorkingDirectory(folder, MAX_PATH);
     link.shell->GetDescription(description, INFOTIPSIZE);
