@@ -262,7 +262,7 @@ void IconExtractFn(Call &k) {
 // IconReplace(program, iconfile, index): icon `index` of the program (the
 // first when not given) gets the images of the first icon of `iconfile`;
 // a program without icons gets it as its icon 1. The images the old icon
-// alone used are removed. Returns 1.
+// alone used are removed. A read-only program is not changed. Returns 1.
 void IconReplaceFn(Call &k) {
     std::wstring program = WArg(k, 1);
     int32_t index = k.OptInt(3, 0);
@@ -279,6 +279,9 @@ void IconReplaceFn(Call &k) {
     if (!g) return k.ArgFail(3, msg::IconNotFound);
     const std::vector<IconImage> &images = icons.groups[0].images;
     if (images.size() > 0xFFFF || target.maxImageId > 0xFFFF - images.size()) return k.Fail(msg::IconWriteFailed);
+    // A read-only program stays as it is, whatever rights the process has.
+    DWORD attrs = GetFileAttributesW(program.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_READONLY)) return k.Fail(msg::IconWriteFailed);
     HANDLE h = BeginUpdateResourceW(program.c_str(), FALSE);
     if (!h) return k.Fail(msg::IconWriteFailed);
     bool ok = true;
