@@ -146,6 +146,15 @@ TEST_F(ShortcutsTest, FailuresAndLimits) {
     std::string longTarget = "C:\\" + std::string(256, 'a');  // 259 characters, the most a shortcut holds
     ints({{"ShortcutMake(" + q(link) + ", " + q(longTarget) + ", '', '', 2)", 1}});
     strings({{"ItemExtract(1, ShortcutInfo(" + q(link) + "), @tab)", longTarget}});
+    // Parameters and description of 1023 characters, the most a shortcut holds.
+    std::string most(1023, 'p');
+    ints({{"ShortcutMake(" + q(path("p.lnk")) + ", 'C:\\x.exe', " + q(most) + ", '', 2)", 1},
+          {"ShortcutExtra(" + q(path("p.lnk")) + ", " + q(most) + ", '', '', 0)", 1}});
+    strings({{"ItemExtract(2, ShortcutInfo(" + q(path("p.lnk")) + "), @tab)", most},
+             {"ItemExtract(5, ShortcutInfo(" + q(path("p.lnk")) + "), @tab)", most}});
+    fails({{"ShortcutMake(" + q(path("p.lnk")) + ", 'C:\\x.exe', " + q(most + "p") + ", '', 2)", 1862},
+           {"ShortcutExtra(" + q(path("p.lnk")) + ", " + q(most + "p") + ", '', '', 0)", 1862},
+           {"ShortcutExtra(" + q(path("p.lnk")) + ", '', '', " + q(longTarget + "b") + ", 0)", 1862}});
     fails({{"ShortcutInfo(" + q(path("missing.lnk")) + ")", 1861},
            {"ShortcutInfo(" + q(path("text.lnk")) + ")", 1861},
            {"ShortcutInfo('')", 1861},

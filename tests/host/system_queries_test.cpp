@@ -47,7 +47,8 @@ TEST_F(SystemQueriesTest, ExeTypeInfoReadsTheProgramHeaders) {
     writeBytes("stub.exe", "MZ");
     writeBytes("dos.exe", programBytes("", 0, 0));
     writeBytes("past.exe", programBytes("", 0, 0x1000));  // header pointer beyond the file
-    writeBytes("ne.exe", programBytes("NE"));
+    writeBytes("ne.exe", programBytes("NE"));  // the signature in the last two bytes
+    writeBytes("half.exe", programBytes("N"));  // one byte short of a signature
     writeBytes("le.exe", programBytes("LE"));
     writeBytes("lx.exe", programBytes("LX"));
     writeBytes("gui.exe", programBytes("PE", IMAGE_SUBSYSTEM_WINDOWS_GUI));
@@ -60,6 +61,7 @@ TEST_F(SystemQueriesTest, ExeTypeInfoReadsTheProgramHeaders) {
           {"ExeTypeInfo(" + q(path("dos.exe")) + ")", 1},
           {"ExeTypeInfo(" + q(path("past.exe")) + ")", 1},
           {"ExeTypeInfo(" + q(path("ne.exe")) + ")", 2},
+          {"ExeTypeInfo(" + q(path("half.exe")) + ")", 1},
           {"ExeTypeInfo(" + q(path("gui.exe")) + ")", 3},
           {"ExeTypeInfo(" + q(path("console.exe")) + ")", 4},
           {"ExeTypeInfo(ChrStringToUnicode(" + q(path("console.exe")) + "))", 4},
