@@ -65,21 +65,32 @@ struct IconSource {
     WORD maxImageId = 0;  // the highest RT_ICON number in a program
 };
 
-std::string ReadWhole(const std::wstring &name, bool &ok) {
-    ok = false;
+// The largest icon file read (icon files are a few hundred kilobytes).
+constexpr LONGLONG kMaxIconFile = 64ll << 20;
+
+// What a file holds: its first bytes tell a program ("MZ") from an icon
+// file, which is then read whole.
+enum class FileKind { Unreadable, Program, Other };
+
+FileKind ReadFileStart(const std::wstring &name, std::string &whole) {
     HANDLE f = name.empty() ? INVALID_HANDLE_VALUE
                             : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
+    if (f == INVALID_HANDLE_VALUE) return FileKind::Unreadable;
+    FileKind kind = FileKind::Unreadable;
+    char start[2] = {};
+    DWORD got = 0;
     LARGE_INTEGER size{};
-    std::string out;
-    if (GetFileSizeEx(f, &size) && size.QuadPart < (64 << 20)) {
-        out.resize((size_t)size.QuadPart);
-        DWORD got = 0;
-        ok = out.empty() || (ReadFile(f, out.data(), (DWORD)out.size(), &got, nullptr) && got == out.size());
+    if (ReadFile(f, start, 2, &got, nullptr) && got == 2 && start[0] == 'M' && start[1] == 'Z') {
+        kind = FileKind::Program;
+    } else if (GetFileSizeEx(f, &size) && size.QuadPart <= kMaxIconFile &&
+               SetFilePointer(f, 0, nullptr, FILE_BEGIN) == 0) {
+        whole.resize((size_t)size.QuadPart);
+        if (whole.empty() || (ReadFile(f, whole.data(), (DWORD)whole.size(), &got, nullptr) && got == whole.size()))
+            kind = FileKind::Other;
     }
     CloseHandle(f);
-    return out;
+    return kind;
 }
 
 // An icon file: a header, its entries, and each image where its entry says,
@@ -170,12 +181,11 @@ bool ParseProgram(const std::wstring &name, IconSource &src) {
 // Reads the icons of an icon file or a program; false when the file cannot
 // be read or is neither.
 bool ReadIcons(const std::wstring &name, IconSource &src) {
-    bool ok = false;
-    std::string bytes = ReadWhole(name, ok);
-    if (!ok) return false;
-    if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
-        bytes.clear();
-        return ParseProgram(name, src);
+    std::string bytes;
+    switch (ReadFileStart(name, bytes)) {
+    case FileKind::Program: return ParseProgram(name, src);
+    case FileKind::Other: break;
+    default: return false;
     }
     IconGroup g;
     if (!ParseIconFile(bytes, g)) return false;
