@@ -267,13 +267,13 @@ void ExeTypeInfoFn(Call &k) {
 // About(): a box naming the language and the engine's version; returns 1.
 void AboutFn(Call &k) {
     Context *c = k.c;
-    wchar_t title[64], text[160];
-    swprintf(title, 64, L"About %hs", c->productName[0] ? c->productName : "Vorel");
-    swprintf(text, 160, L"Vorel language version %hs\nEngine library vorelrt", VOREL_VERSION_TEXT);
+    // The product name is the host's, in the engine's code page.
+    std::wstring title = L"About " + (c->productName[0] ? files::ToWide(c, c->productName) : std::wstring(L"Vorel"));
+    const wchar_t *text = L"Vorel language version " VOREL_VERSION_TEXT "\nEngine library vorelrt";
     if (Unattended(c)) {
-        ConsoleBox(c, Utf8(title), Utf8(text), "");
+        ConsoleBox(c, Utf8(title.c_str()), Utf8(text), "");
     } else {
-        MessageBoxW(c->ownerWindow, text, title, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TASKMODAL);
+        MessageBoxW(c->ownerWindow, text, title.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TASKMODAL);
         WaitWithPump(c, 20);
     }
     k.SetInt(1);
