@@ -545,7 +545,7 @@ const ControlRow kControls[] = {
     {57, ScreenSaverRequest}, {58, ClockRequest},  {59, SettingChangeRequest}, {60, DeviceChangeRequest},
     {61, AcceptedRequest}, {62, AcceptedRequest},  {63, AcceptedRequest},    {66, LogOffRequest},
     {67, RestartRequest},  {68, ShutDownRequest},  {69, PowerRequest},       {70, DelaysRequest},
-    {71, AcceptedRequest}, {75, AcceptedRequest},  {76, AcceptedRequest},    {77, AcceptedRequest},
+    {75, AcceptedRequest},  {76, AcceptedRequest},    {77, AcceptedRequest},
     {80, KeysUpRequest},   {81, SeedRequest},      {82, SeedRequest},        {83, ObsoleteRequest},
     {84, DesktopsRequest}, {85, AcceptedRequest},  {86, AcceptedRequest},    {88, SettingRequest},
     {89, VariableTextRequest}, {90, AcceptedRequest}, {91, AcceptedRequest}, {92, AcceptedRequest},

@@ -3,6 +3,7 @@
 // handlers, 79 user errors, 87 errors inside `execute`).
 #include "kit.h"
 #include "reporter.h"
+#include "trace.h"
 #include <cstdio>
 
 namespace vorel {
@@ -14,6 +15,7 @@ void ErrorModeFn(Call &k) {
     int old = c->errorMode;
     int mode = k.Int(1);
     c->errorMode = mode == 0 ? 0 : mode == 1 ? 1 : 2;
+    if (c->traceMode) TraceEvent(c, kTraceErrorMode);
     k.SetInt(old);
 }
 

@@ -10,6 +10,7 @@
 #include "pump.h"
 #include "runloop.h"
 #include "statement.h"
+#include "trace.h"
 #include "values.h"
 #include "variables.h"
 #include <cstdio>
@@ -30,6 +31,7 @@ struct CallerState {
     HandlerState handlers;
     LevelState level;
     int32_t finalError;
+    TraceSaved trace;
 };
 
 void KeepCachedLineIfOwn(Context *c) {
@@ -181,6 +183,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
     ++c->routineDepth;
 
     auto unwind = [&](unsigned err) {
+        TraceLeaveCall(c, saved->trace, u.name, false);
         RestoreCaller(c, *saved);
         CutFrames(c, depth);
         c->inBreakable = saved->level.inBreakable;
@@ -211,6 +214,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
 
     EnterCalledCode(c, 13);
     c->runningUdf = (uint16_t)index;
+    TraceEnterCall(c, saved->trace, callKind, u.name, false);
     if (function) c->curFrame = newFrame;
 
     // The arguments become the parameters, in order.
@@ -378,6 +382,7 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     EnterCalledCode(c, 14);
     c->runningUdf = kMainScript;
     snprintf(c->scriptPath, sizeof c->scriptPath, "%s", found);
+    TraceEnterCall(c, saved->trace, 0, found, true);
     uint8_t *text = static_cast<uint8_t *>(GlobalLock(block));
     VorelValue returned;
     ValueClear(returned);
@@ -386,6 +391,7 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
     bool gotReturn = c->structDepth > depth && c->structs[depth].kind == kFrameCall && c->structs[depth].slotA;
     int32_t inner = c->realCode;
     ClearJumpCache(c);  // the called script's buffer goes
+    TraceLeaveCall(c, saved->trace, found, true);
     RestoreCaller(c, *saved);
     CutFrames(c, depth);
     --c->scriptDepth;

@@ -15,6 +15,7 @@ constexpr int kLineMax = 2048;          // bytes of one script line
 constexpr int kLineBuf = kLineMax + 4;  // line, token text and substitution areas
 constexpr int kLiteralMax = 2049;       // contents of one string literal
 constexpr int kNameMax = 30;            // variable and routine names
+constexpr int kTraceLineMax = 2048;     // statement text kept for the trace
 constexpr int kLocalNameMax = 25;       // names inside a user-defined function
 constexpr int kStructDepth = 100;       // open structures
 constexpr int kVarFrames = 101;         // frame 0 = main script, 1..100 routines
@@ -203,7 +204,31 @@ struct RunState {
     uint16_t calledScripts = 0;
 };
 
-struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState {
+// The trace and the step debugger at one level of calls: a routine or a
+// called script starts with both off and gives them back on return.
+struct TraceLevel {
+    int8_t traceMode = 0;         // 0 off, 1 full trace, 2 error dump
+    int8_t debugMode = 0;         // 0 off, 1 step, -1 step through skipped statements too
+    int8_t callerTraceMode = 0;   // the caller's mode and file, for DebugTrace(22)
+    char traceFile[kPathMax] = {};
+    char callerTraceFile[kPathMax] = {};
+    char traceLine[kTraceLineMax + 2] = {};  // statement whose record is still to be written
+};
+
+// What the trace keeps for a whole run.
+struct TraceRun {
+    uint32_t options = 0;         // 1 no elapsed times, 2 errors only, 4 keyword index dump
+    uint32_t startTick = 0;       // 0 until the first write
+    uint16_t lastRoutine = 0xFFFF;  // routine of the last "In UDF" line
+    uint8_t hasResult = 0;        // resultText belongs to traceLine
+    uint8_t statementHook = 0;    // trace or debugger on: the statement hooks run
+    uint8_t traced = 0;           // the statement running was announced to the trace
+    uint16_t startDepth = 0;      // structure frames open when the run began
+    char resultText[1400] = {};   // result of the statement in traceLine
+    char debugResult[1400] = {};  // result of the statement the debugger let run
+};
+
+struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState, TraceLevel {
     // Host binding.
     HWND hostWindow;
     HWND ownerWindow;
@@ -302,6 +327,16 @@ struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState {
     int fixedFontWidth;
     char currentDir[kPathMax + 2];
 
+    // The trace for the whole run, and what outlives runs: the trace file
+    // the host asked for (every run starts tracing to it) and the step
+    // debugger's window place and variable name.
+    TraceRun traceRun;
+    char hostTraceFile[kPathMax];
+    RECT debugRect;
+    uint8_t debugRectValid;
+    char debugVarName[256];
+    char debugPrevious[kTraceLineMax + 2];
+
     // The families' own state (see FamilyState in builtins/kit.h).
     alignas(16) uint8_t familyState[kFamilyStateBytes];
 
@@ -316,6 +351,7 @@ inline TokenState &Tokens(Context *c) { return *c; }
 inline HandlerState &Handlers(Context *c) { return *c; }
 inline LevelState &Level(Context *c) { return *c; }
 inline RunState &Run(Context *c) { return *c; }
+inline TraceLevel &Trace(Context *c) { return *c; }
 
 static_assert(sizeof(Context) <= VOREL_CONTEXT_SIZE, "context must fit the host's block");
 

@@ -18,6 +18,7 @@
 #include "values.h"
 #include "variables.h"
 #include "reporter.h"
+#include "trace.h"
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -331,6 +332,7 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
     Handlers(c) = HandlerState{};
     Level(c) = LevelState{};
     ResetStatements(c);
+    TraceRunStart(c);
     c->callback = callback;
     c->hostKeywords = hostKeywords;
     ReaderState &reader = Reader(c);
@@ -453,6 +455,10 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
     case VOREL_SVC_SET_UNATTENDED:
         r = c->unattended;
         c->unattended = p3 ? 1 : 0;
+        break;
+    case VOREL_SVC_SET_TRACE:
+        r = c->hostTraceFile[0] ? 1 : 0;
+        snprintf(c->hostTraceFile, sizeof c->hostTraceFile, "%s", p3 && p1 ? p1 : "");
         break;
     default:
         r = 0;

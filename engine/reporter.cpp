@@ -253,6 +253,26 @@ std::vector<std::string> TracebackLines(const Report &r) {
     return lines;
 }
 
+}  // namespace
+
+namespace {
+void WriteBackgroundLog(Context *c, const std::string &text, const std::string &line);
+}  // namespace
+
+void BackgroundLogRecord(Context *c, const std::string &text, const std::string &line) {
+    WriteBackgroundLog(c, text, line);
+}
+
+std::vector<std::string> StructureStackLines(Context *c) {
+    Report r;
+    r.c = c;
+    std::vector<std::string> lines = TracebackLines(r);
+    lines.pop_back();  // the error's own line
+    return lines;
+}
+
+namespace {
+
 void CenterOnScreen(HWND w) {
     RECT rc;
     if (!GetWindowRect(w, &rc)) return;

@@ -2,6 +2,8 @@
 // runs, the log record and the text handed to the host).
 #pragma once
 #include "context.h"
+#include <string>
+#include <vector>
 
 namespace vorel {
 
@@ -13,5 +15,12 @@ int ReportError(Context *c, unsigned code, const char *title = nullptr);
 // is 1668, 2669 or 3670, `userCode` the script's own number. Returns like
 // ReportError; `continued` tells whether the user chose to go on.
 int ReportUserError(Context *c, unsigned severityCode, int userCode, const char *message, bool *continued);
+
+// Appends a record (a text and a line) to the background-mode log.
+void BackgroundLogRecord(Context *c, const std::string &text, const std::string &line);
+
+// The open structures and calls, as the Traceback lists them (heading and
+// one line per frame).
+std::vector<std::string> StructureStackLines(Context *c);
 
 }  // namespace vorel

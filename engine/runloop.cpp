@@ -14,6 +14,7 @@
 #include "keyword_table.h"
 #include "tokenizer.h"
 #include "reporter.h"
+#include "trace.h"
 #include <cstring>
 #include <exception>
 
@@ -204,14 +205,23 @@ int RunLines(Context *c, VorelValue *returned);
 }  // namespace
 
 int RunMainLoop(Context *c, VorelValue *returned) {
+    int r;
     try {
-        return RunLines(c, returned);
+        r = RunLines(c, returned);
     } catch (...) {
         // Even reporting an error found no memory: the run ends here.
         c->finalError = msg::OutOfStringMemory;
         c->error = 0;
-        return 0;
+        r = 0;
     }
+    if (c->traceRun.statementHook) {
+        try {
+            TraceRunEnded(c, c->finalError, c->runningUdf != kMainScript);
+        } catch (...) {
+            // A trace that finds no memory writes nothing.
+        }
+    }
+    return r;
 }
 
 namespace {
@@ -272,7 +282,7 @@ int RunLines(Context *c, VorelValue *returned) {
         // Inside a block that does not run only structure words matter: a
         // plain line is passed over without substitution or tokenizing.
         if (c->skipping && !lineError && !(c->notifyMask & VOREL_NOTIFY_STATEMENT) && !c->debugStrings &&
-            PlainSkippedLine(c, line)) {
+            c->debugMode >= 0 && PlainSkippedLine(c, line)) {
             RememberSkippedLine(c, lineFrom);
             c->stmtClass = 2;
             PumpBetweenStatements(c);
@@ -318,10 +328,15 @@ int RunLines(Context *c, VorelValue *returned) {
                 return 0;
             }
         }
+        if (c->traceRun.statementHook) {
+            TraceBeforeStatement(c, stmt, c->skipping);
+            if (c->error) lineError = c->error;  // the step debugger was cancelled
+        }
         if (lineError) c->error = lineError;
         int outcome = 1;
         if (!lineError) {
             outcome = GuardedStatement(c, result_, line, stmt, subst == 2);
+            if (c->traceRun.statementHook) TraceAfterStatement(c, result_);
             if (outcome < 0 && returned && !c->error) {
                 ValueRelease(c, *returned);
                 *returned = result_;

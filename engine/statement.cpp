@@ -272,7 +272,13 @@ int ThenPart(Context *c, VorelValue &result, uint8_t skip, char *line, bool subs
     if (c->heldIf < 0) return (SetError(c, msg::NoIfForThenElse), 0);
     c->condFlag = (uint8_t)(c->heldIf == 1);
     if (c->heldIf != 1) return 1;
-    return Execute(c, result, c->cursor, line, substituted);
+    int r = Execute(c, result, c->cursor, line, substituted);
+    // A plain statement after Then is still recorded as the If's outcome.
+    if (c->stmtClass == SC_PLAIN) {
+        c->stmtClass = SC_SINGLE_IF;
+        c->condFlag = 1;
+    }
+    return r;
 }
 
 int IfStatement(Context *c, VorelValue &result, uint8_t skip, char *line, bool substituted) {

@@ -160,6 +160,8 @@ typedef long (__stdcall *VorelCallback)(HWND window, HINSTANCE module, DWORD pro
                                        host as VOREL_NOTE_ERROR_TEXT, boxes and prompts take
                                        their default answer and reach it as
                                        VOREL_NOTE_BOX_TEXT; 0 off; returns the previous flag */
+#define VOREL_SVC_SET_TRACE     10  /* p3 = 1: every run starts with a full trace to the file
+                                       p1 (a full path); 0 off; returns 1 when one was set */
 
 /* Host entry points. */
 long __stdcall DoDaDllInit(HWND window, HGLOBAL context, DWORD value, short mode,

@@ -24,3 +24,15 @@
 #define VOREL_VERSION_MAJOR 1
 #define VOREL_VERSION_MINOR 0
 #define VOREL_VERSION_TEXT "1.0"
+
+// The step debugger ("DEBUG").
+#define IDC_DBG_STEP      1    // "&Next"
+#define IDC_DBG_CANCEL    2    // "&Cancel"
+#define IDC_DBG_RUN       3    // "&Run"
+#define IDC_DBG_SHOW      4    // "&Show Var"
+#define IDC_DBG_PREVIOUS  10   // the previous statement
+#define IDC_DBG_RESULT    11   // its result
+#define IDC_DBG_ERROR     12   // its error, when it had one
+#define IDC_DBG_NEXT      13   // the next statement
+#define IDC_DBG_SHOWVAR   14   // the Show Var field
+#define IDC_DBG_NEXTLABEL 201  // "Next Statement..."

@@ -1,6 +1,6 @@
 // vorel.exe - runs a Vorel script file.
 //
-//   vorel [--unattended] script [parameters...]
+//   vorel [--unattended] [--trace FILE] script [parameters...]
 //   vorel --help | --version
 //
 // Exit codes: 0 the script ran to its end (or ended with Exit); 1 an error
@@ -32,7 +32,7 @@ constexpr int kExitScriptFailed = 1;
 constexpr int kExitNotStarted = 2;
 constexpr int kExitCrashed = 3;
 
-const char kUsage[] = "usage: vorel [--unattended] script [parameters...]\n";
+const char kUsage[] = "usage: vorel [--unattended] [--trace FILE] script [parameters...]\n";
 
 const char kHelp[] =
     "usage: vorel [options] script [parameters...]\n"
@@ -47,6 +47,8 @@ const char kHelp[] =
     "                ends the run and is written to standard error as\n"
     "                FILE(LINE): error NNNN: message\n"
     "                with the statement and any further information below it\n"
+    "  --trace FILE  write a trace of the run to FILE: each statement, its result\n"
+    "                and its error, calls of user-defined functions, the end\n"
     "  --help        print this text\n"
     "  --version     print the versions of vorel and vorelrt.dll\n"
     "  --            the next argument is the script, even if it starts with --\n"
@@ -289,11 +291,22 @@ int main(int argc, char **argv) {
     }
 
     bool unattended = false;
+    std::string traceFile;
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--unattended") {
             unattended = true;
+        } else if (a == "--trace" || a.compare(0, 8, "--trace=") == 0) {
+            if (a == "--trace") {
+                if (i + 1 >= argc) {
+                    WriteOut(stderr, "vorel: --trace needs a file name\n" + std::string(kUsage));
+                    return kExitNotStarted;
+                }
+                traceFile = argv[++i];
+            } else {
+                traceFile = a.substr(8);
+            }
         } else if (a == "--help" || a == "-h") {
             WriteOut(stdout, kHelp);
             return kExitOk;
@@ -342,6 +355,15 @@ int main(int argc, char **argv) {
     host.services(VOREL_SVC_SET_PARAMS, params.c_str(), "", 0, 0);
     host.services(VOREL_SVC_SET_SCRIPT_PATH, path.c_str(), "", 0, 0);
     if (unattended) host.services(VOREL_SVC_SET_UNATTENDED, "", "", 1, 0);
+    if (!traceFile.empty()) {
+        char fullTrace[MAX_PATH + 1];
+        DWORD t = GetFullPathNameA(traceFile.c_str(), sizeof fullTrace, fullTrace, nullptr);
+        if (!t || t >= sizeof fullTrace) {
+            WriteOut(stderr, "vorel: bad trace file name '" + traceFile + "'\n");
+            return kExitNotStarted;
+        }
+        host.services(VOREL_SVC_SET_TRACE, fullTrace, "", 1, 0);
+    }
     if (TestFaultWanted()) {
         VorelKeyword kw{};
         kw.kind = 4;  // a command without parentheses

@@ -129,6 +129,27 @@ TEST(VorelExe, UnattendedRunSeparatesBoxesFromErrors) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
+// --trace FILE traces the whole run, with no line of the script changed.
+TEST(VorelExe, TraceOption) {
+    std::string script = TempScript("vorel-trace.vrl", "a = 6 * 7\r\nb = a + 1\r\n");
+    char tmp[MAX_PATH + 1];
+    GetTempPathA(sizeof tmp, tmp);
+    std::string trace = std::string(tmp) + "vorel-trace.txt";
+    DeleteFileA(trace.c_str());
+    Outcome r = RunVorel("--unattended --trace \"" + trace + "\" " + Quoted(script));
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::ifstream f(trace, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), {});
+    f.close();
+    DeleteFileA(trace.c_str());
+    EXPECT_NE(text.find("*** Debug Initialized ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\na = 6 * 7\r\n("), std::string::npos) << text;
+    EXPECT_NE(text.find(") VALUE INT => 42\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(") VALUE INT => 43\r\n--- Normal termination ---\r\n;;;END OF JOB;;;\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(RunVorel("--trace").exitCode, 2u);
+}
+
 TEST(VorelExe, HelpAndVersion) {
     Outcome help = RunVorelWith("--help", true);
     EXPECT_EQ(help.exitCode, 0u);
