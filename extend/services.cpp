@@ -241,6 +241,8 @@ long ArrayServices(HGLOBAL engine, VorelExtValue *array, unsigned size, void *in
             sizes[i] = (int32_t)dims[i];
             if (dims[i]) n = i + 1;
         }
+        for (int i = 0; i + 1 < n; ++i)
+            if (!dims[i]) return 9;
         VorelValue v;
         ValueClear(v);
         int made = CreateArray(c, v, sizes, n ? n : 1, 0);
@@ -500,13 +502,14 @@ HWND FindWindowByTitle(Context *c, const char *p) {
     return d.found;
 }
 
-// The letters and digits of a text, up to a "\" (menu-path comparison).
+// The letters and digits of a text, up to a "\", lower case (menu-path
+// comparison).
 std::string Reduced(const char *s, bool stopAtTab) {
     std::string r;
     for (; *s && *s != '\\'; ++s) {
         if (stopAtTab && *s == '\t') break;
         unsigned char ch = (unsigned char)*s;
-        if (IsCharAlphaNumericA((CHAR)ch)) r += (char)ch;
+        if (IsCharAlphaNumericA((CHAR)ch)) r += (char)(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
     }
     return r;
 }
