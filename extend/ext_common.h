@@ -13,6 +13,7 @@ struct Slot {
     HMODULE module;    // nullptr: the slot is free
     int32_t kind;      // 1..5, or 100005 for the Unicode kind
     DWORD instance;    // the extender's private word
+    FARPROC entry;     // its entry point, looked up once at the load
 };
 
 // Arrays that DllArrayServices created and that no variable or result has
@@ -37,11 +38,12 @@ struct State {
     uint32_t loose[kLooseMax];
     uint32_t looseCount;
     DWORD hostInstance;       // instance word of the host's keywords
+    struct ActiveCall *active;  // the call in progress, innermost first
 };
 
 State &Ext(Context *c);
 
-// One call into an extender (or the host) in progress on this thread: the
+// One call into an extender (or the host) in progress in a context: the
 // answer call-backs accept only the services record it built.
 struct ActiveCall {
     Context *c;
@@ -50,6 +52,7 @@ struct ActiveCall {
     ActiveCall *prev;
     bool answered;
 };
+// The call in progress whose services record is `svc`, or nullptr.
 ActiveCall *Active(const VorelExtServices *svc);
 
 void BuildServices(Context *c, VorelExtServices &s, VorelValue *result);

@@ -21,15 +21,14 @@ constexpr DWORD kInterfaceVersion = VOREL_PROTOCOL;  // 0x30030105
 constexpr char kUndefinedError[] = "Extender Error: Undefined error occurred";
 constexpr char kLoadErrorTitle[] = "Vorel Extender load error";
 
-thread_local ActiveCall *t_active = nullptr;
-
 // Pushes a call for the answer call-backs to find.
 struct CallScope {
     ActiveCall call;
-    CallScope(Context *c, VorelExtServices *svc, VorelValue *result) : call{c, svc, result, t_active, false} {
-        t_active = &call;
+    CallScope(Context *c, VorelExtServices *svc, VorelValue *result)
+        : call{c, svc, result, Ext(c).active, false} {
+        Ext(c).active = &call;
     }
-    ~CallScope() { t_active = call.prev; }
+    ~CallScope() { Ext(call.c).active = call.prev; }
 };
 
 void ShowBox(Context *c, const char *title, const std::string &text) {
@@ -54,7 +53,11 @@ VorelExtEntry1Fn Entry1(FARPROC p) {
     return reinterpret_cast<VorelExtEntry1Fn>(reinterpret_cast<void (*)()>(p));
 }
 
-HWND MainWindow(Context *c) { return c->hostWindow && IsWindow(c->hostWindow) ? c->hostWindow : GetFocus(); }
+// The main window for the calls at the end of the engine: the engine's
+// window if it still exists, else the one with the focus.
+HWND ClosingWindow(Context *c) { return c->hostWindow && IsWindow(c->hostWindow) ? c->hostWindow : GetFocus(); }
+// The main window for every other call.
+HWND MainWindow(Context *c) { return c->hostWindow; }
 
 // Adds one enumerated function; own numbers must be below 10000 and the
 // name is stored lower case with its measured length.
@@ -593,8 +596,12 @@ void WriteBackArray(Context *c, ArrayArg &a) {
 State &Ext(Context *c) { return FamilyState<State>(c); }
 
 ActiveCall *Active(const VorelExtServices *svc) {
-    for (ActiveCall *a = t_active; a; a = a->prev)
-        if (a->svc == svc && svc) return a;
+    // The record names its context; only a record that a call in progress
+    // in that context built is accepted.
+    if (!svc || !svc->context) return nullptr;
+    Context *c = static_cast<Context *>(svc->context);
+    for (ActiveCall *a = Ext(c).active; a; a = a->prev)
+        if (a->svc == svc) return a;
     return nullptr;
 }
 
@@ -703,7 +710,7 @@ void AddExtenderFn(Call &k) {
     while (slot < kMaxExtenders && s.slots[slot].module) ++slot;
     if (slot == kMaxExtenders) return unload(msg::AddExtTooMany);
     Slot &sl = s.slots[slot];
-    sl = Slot{nullptr, kind, 0};
+    sl = Slot{nullptr, kind, 0, entry};
 
     if (kind != 1) {
         VorelExtServices svc;
@@ -750,12 +757,12 @@ void Shutdown(Context *c) {
         }
         if (sl.kind == 1) {
             char e1[1] = "", e2[1] = "", e3[1] = "", e4[1] = "", e5[1] = "";
-            Entry1(entry)(MainWindow(c), g_module, kInterfaceVersion, VOREL_EXT_SHUTDOWN1, nullptr, nullptr,
+            Entry1(entry)(ClosingWindow(c), g_module, kInterfaceVersion, VOREL_EXT_SHUTDOWN1, nullptr, nullptr,
                           &sl.instance, e1, e2, e3, e4, e5);
         } else {
             VorelExtServices svc;
             BuildServices(c, svc, nullptr);
-            Entry2(entry)(MainWindow(c), g_module, kInterfaceVersion, VOREL_EXT_SHUTDOWN, nullptr, &svc,
+            Entry2(entry)(ClosingWindow(c), g_module, kInterfaceVersion, VOREL_EXT_SHUTDOWN, nullptr, &svc,
                           &sl.instance, nullptr, 0, nullptr);
         }
     }
@@ -807,8 +814,10 @@ void CallExtender(Context *c, int id, VorelValue *args, int argc, VorelValue &re
     if (!e) return Fail(c, msg::FunctionNotDefined);
     int slot = (int)(e->id / kExtenderBase) - 1;
     long own = (long)(e->id % kExtenderBase);
-    FARPROC entry = slot >= 0 && slot < kMaxExtenders && s.slots[slot].module ? EntryOf(s.slots[slot].module, s.slots[slot].kind)
-                                                                              : nullptr;
+    // The entry point found when the library was loaded: a library is
+    // never unloaded while the engine runs, so it stays what a new look-up
+    // would give.
+    FARPROC entry = slot >= 0 && slot < kMaxExtenders && s.slots[slot].module ? s.slots[slot].entry : nullptr;
     if (!entry) {
         ShowBox(c, "Internal Error", "Could not access Extender Entry 0x03");
         return Fail(c, msg::ExtenderSevereError);
@@ -869,11 +878,13 @@ void CallExtender(Context *c, int id, VorelValue *args, int argc, VorelValue &re
 
 void CallHostKeyword(Context *c, int index, VorelValue *args, int argc, VorelValue &result) {
     if (!c->callback) return Fail(c, msg::FunctionNotDefined);
-    const VorelKeyword *e = KeywordEntry(c, kHostKeywordBase + index);
-    VorelKeyword none{};
+    // The arguments were converted by the host's type mask already (or, for
+    // the host's "intcontrol", by the built-in's): each goes as it is.
+    VorelKeyword asTheyAre{};
+    asTheyAre.maskLow = asTheyAre.maskHigh = 0xFFFFFFFFu;
     VorelExtValue vals[16];
     int n = argc > 16 ? 16 : argc;
-    if (n && !BuildValueArgs(c, e ? *e : none, args, n, false, vals)) return;
+    if (n && !BuildValueArgs(c, asTheyAre, args, n, false, vals)) return;
     VorelExtServices svc;
     BuildServices(c, svc, &result);
     VorelExtValue res;

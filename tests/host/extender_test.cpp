@@ -328,7 +328,7 @@ TEST_F(ExtenderTest, DisablingBuiltins) {
 }
 
 TEST_F(ExtenderTest, ArgumentRecordsOfKindTwo) {
-    ints({{"AddExtender('vsample2.dll')", 1}, {"twosum(40, 2)", 42}, {"twotype(ChrHexToUnicode('00E9', 1))", 2}});
+    ints({{"AddExtender(ChrStringToUnicode('vsample2.dll'))", 1}, {"twosum(40, 2)", 42}, {"twotype(ChrHexToUnicode('00E9', 1))", 2}});
     strings({{"twocat('a', 'b')", "ab"}});
     floats({{"twofloat(1.25)", 2.5}});
     run("a = ArrDimension(3)\na[0] = 4\na[1] = 'keep'\na[2] = ChrHexToUnicode('0073', 1)\nn = twoarr(a)\n"

@@ -317,6 +317,14 @@ TEST_F(ServicesTest, DllServicesRequests) {
     EXPECT_EQ(host().services(53, "", "", intVar("h") + 4, 0), 0);
     EXPECT_EQ(host().services(53, "", "", 0, 0), 0);
     EXPECT_EQ(host().services(54), 0);
+    // Request 32: a window station registered, then restored and closed.
+    HWINSTA station = OpenWindowStationA("WinSta0", FALSE, WINSTA_ENUMDESKTOPS);
+    if (station) {
+        long hs = static_cast<long>(reinterpret_cast<intptr_t>(station));
+        EXPECT_EQ(host().services(32, "", "", 0, hs), 0);
+        EXPECT_EQ(host().services(32, "", "", 0, 0), hs);
+        EXPECT_EQ(host().services(32, "", "", 0, 0), 0);
+    }
     EXPECT_EQ(host().services(13, "", "", 1213), 1);
     EXPECT_EQ(strVar("newstr"), "assigned");
     run("FileClose(h)\n");
