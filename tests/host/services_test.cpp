@@ -368,3 +368,26 @@ TEST_F(ServicesTest, WindowsAndMenus) {
     EXPECT_EQ(host().services(15, "File Close", "", 0, hm), 0);
     DestroyMenu(bar);
 }
+
+// An error the engine holds survives the services called while it is set:
+// each one saves and restores it around its own work.
+TEST_F(ServicesTest, TheErrorNumberSurvivesServiceCalls) {
+    VorelKeyword kw{};
+    kw.kind = 2;
+    std::strcpy(kw.name, "hostraise");
+    kw.nameLen = static_cast<uint16_t>(std::strlen(kw.name));
+    host().setKeywords({kw});
+    host().setKeywordHandler([this](const vorel::HostKeywordCall &) -> long {
+        host().services(13, "", "", 1213);  // raises 1213 when the request ends
+        VorelExtValue got{}, seven = intValue(7);
+        var("n", &got, sizeof got, 1);
+        var("m", &seven, sizeof seven, 2);
+        var("nothere", &got, sizeof got, 1);  // a failing request leaves it too
+        host().services(45, "n", "", 0, 0);
+        return 0;
+    });
+    run("n = 1\nx = hostraise()\nafter = 1\n");
+    EXPECT_EQ(last().finalError, 1213);
+    EXPECT_FALSE(defined("after"));
+    EXPECT_EQ(intVar("m"), 7);
+}
