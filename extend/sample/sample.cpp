@@ -246,6 +246,11 @@ long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *instance
             return ans(-1, 0, svc, &r);
         case 5: r.type = VK_OBJECT | VK_OBJOWN; return ans(0, 0, svc, &r);
         case 6: r.type = VK_INT; r.i = 5; return ans(-2, 0, svc, &r);  // a number with a failure
+        case 8:                                              // a COM variant
+            r.type = VK_OBJECT;
+            r.var.vt = VT_I4;
+            r.var.lVal = 77;
+            return ans(0, 0, svc, &r);
         default: return ans(-1, 0, svc, nullptr);           // a failure without text
         }
     }

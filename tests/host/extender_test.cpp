@@ -53,7 +53,8 @@ TEST_F(ExtenderTest, FunctionsOfEveryResultType) {
           {"sampleany()", 0},
           {"sampletypes(7)", 0x01},
           {"sampletypes('t')", 0x10002},
-          {"sampletypes(1.5)", 0x20}});
+          {"sampletypes(1.5)", 0x20},
+          {"samplenull(8)", 77}});  // a variant result becomes its plain value
     strings({{"SampleConcat('ab', 'cd')", "abcd"},  // enumerated with capitals
              {"sampleconcat('', '')", ""},
              {"samplerecord()", "1010,68,1,1"},
@@ -106,18 +107,19 @@ TEST_F(ExtenderTest, LoadFailures) {
     struct Case {
         std::string script;
         long error;
-        std::string box;  // text of the load-error box, "" for none
+        std::string box;     // text of the load-error box, "" for none
+        const char *module;  // unloaded again after the failure
     } cases[] = {
-        {"AddExtender('" + path("none.dll") + "')", 1394, ""},
-        {"AddExtender('" + path("junk.dll") + "')", 1437, "Extender DLL is invalid."},
-        {"AddExtender('vsample_dep.dll')", 1437, "It requires one or more dependent DLL's"},
-        {"AddExtender('vsample_badkind.dll')", 1651, ""},
-        {"AddExtender('vsample_noentry.dll')", 1395, ""},
-        {"AddExtender('vsample_refuse.dll')", 1399, "The sample refuses to load"},
-        {"AddExtender('vsamplew_refuse.dll')", 1399, "The sample refuses to load"},
-        {"AddExtender('" + path("zobnt32i.dll") + "')", 1664, ""},
-        {"AddExtender('vsample_v3.dll', 4)", 1654, ""},
-        {"AddExtender('vsample1.dll', 1)", 1654, ""},  // no query: version 0
+        {"AddExtender('" + path("none.dll") + "')", 1394, "", nullptr},
+        {"AddExtender('" + path("junk.dll") + "')", 1437, "Extender DLL is invalid.", nullptr},
+        {"AddExtender('vsample_dep.dll')", 1437, "It requires one or more dependent DLL's", "vsample_dep.dll"},
+        {"AddExtender('vsample_badkind.dll')", 1651, "", "vsample_badkind.dll"},
+        {"AddExtender('vsample_noentry.dll')", 1395, "", "vsample_noentry.dll"},
+        {"AddExtender('vsample_refuse.dll')", 1399, "The sample refuses to load", "vsample_refuse.dll"},
+        {"AddExtender('vsamplew_refuse.dll')", 1399, "The sample refuses to load", "vsamplew_refuse.dll"},
+        {"AddExtender('" + path("zobnt32i.dll") + "')", 1664, "", "zobnt32i.dll"},
+        {"AddExtender('vsample_v3.dll', 4)", 1654, "", "vsample_v3.dll"},
+        {"AddExtender('vsample1.dll', 1)", 1654, "", "vsample1.dll"},  // no query: version 0
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.script);
@@ -127,6 +129,7 @@ TEST_F(ExtenderTest, LoadFailures) {
         EXPECT_FALSE(defined("after"));
         if (!k.box.empty()) EXPECT_TRUE(boxShown("Vorel Extender load error", k.box));
         else EXPECT_FALSE(boxShown("Vorel Extender load error", ""));
+        if (k.module) EXPECT_EQ(GetModuleHandleA(k.module), nullptr);
     }
     // The other side of each limit loads.
     freshEngine();
@@ -285,6 +288,13 @@ TEST_F(ExtenderTest, VariablesThroughTheServices) {
     EXPECT_EQ(strVar("gw"), "text");
     EXPECT_EQ(intVar("p"), 0);
     EXPECT_EQ(intVar("n"), 99);
+    // Inside a function: its own variables by name, and a pointer from
+    // there into the main script's variables.
+    run("#DefineFunction f(ptr)\nloc = 1\nr = samplevarset('loc', 5)\ng = samplevarget('loc', 1)\n"
+        "q = samplevarset(ptr, 6)\nReturn loc * 100 + g * 10 + r + q\n#EndFunction\nmain = 0\nx = f(&main)\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("x"), 550);
+    EXPECT_EQ(intVar("main"), 6);
 }
 
 // Requests of DLLServices made from inside an extender call; the script's
