@@ -83,8 +83,6 @@ bool CheckRanges(Call &k, const BinarySlot &b1, int64_t o1, const BinarySlot *b2
 
 const uint8_t *ByteUpper() { return text::TablesFor(CP_ACP).upper; }
 
-namespace {
-
 void FreeSlot(BinarySlot &b) {
     if (b.block) {
         GlobalUnlock(b.block);
@@ -94,6 +92,8 @@ void FreeSlot(BinarySlot &b) {
     delete[] b.owned;
     b = BinarySlot{};
 }
+
+namespace {
 
 void ReleaseAll(Context *c) {
     for (BinarySlot &b : Buffers(c).slots)

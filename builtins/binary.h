@@ -41,6 +41,8 @@ int SlotIndex(Context *c, const BinarySlot *b);
 // Takes the lowest free slot for a zero-filled buffer of `size` bytes
 // (3024 when none is free, 1126 when the memory cannot be had).
 BinarySlot *AllocBuffer(Call &k, int64_t size, int32_t *handle);
+// Releases a buffer and frees its slot.
+void FreeSlot(BinarySlot &b);
 // Makes the result the handle value (integer and handle flag).
 void SetHandleResult(Call &k, int32_t handle);
 // Whether a value is a handle value (the flag BinaryAlloc sets).

@@ -1,4 +1,5 @@
 #include "dispatch.h"
+#include "extender.h"
 #include "kit.h"
 #include "expression.h"
 #include "calls.h"
@@ -86,31 +87,6 @@ size_t g_stateUsed = 0;
 bool g_stateOverflow = false;
 int g_duplicate = -1;
 int g_duplicateControl = -1;
-
-// Calls host keyword `index` (its position in the host's table) with the
-// arguments as 40-byte value records; the call-back's return value is the
-// result.
-void CallHostKeyword(Context *c, int index, VorelValue *args, int argc, VorelValue &result) {
-    if (!c->callback) { SetError(c, msg::FunctionNotDefined); return; }
-    VorelExtValue ext[kArgSlots];
-    memset(ext, 0, sizeof ext);
-    for (int i = 1; i <= argc && i < kArgSlots; ++i) {
-        VorelExtValue &e = ext[i - 1];
-        const VorelStoredValue &v = args[i].v;
-        e.d = v.d;
-        e.i = v.i;
-        e.type = v.kind & (VK_INT | VK_FLOAT | VK_STRING | VK_WSTRING);
-        if (v.kind & VK_STRING) e.addr = (uint32_t)(uintptr_t)HeapStr(c, v.str);
-        else if (v.kind & VK_WSTRING) e.addr = (uint32_t)(uintptr_t)HeapWStr(c, v.wstr);
-    }
-    DWORD instance = 0;
-    VorelExtValue answer;
-    memset(&answer, 0, sizeof answer);
-    long r = c->callback(c->hostWindow, g_module, VOREL_PROTOCOL, index, nullptr, nullptr, &instance,
-                         argc ? ext : nullptr, argc, &answer);
-    if (r < 0) SetError(c, msg::CodeStopSilent);
-    else ValueSetInt(c, result, (int32_t)r);
-}
 
 // Position of the host keyword named `name` in the host's table, or -1.
 int HostKeywordIndex(const Context *c, const char *name) {
@@ -209,6 +185,10 @@ void Dispatch(Context *c, const char *name, int id, VorelValue &result, VorelVal
     }
     if (id >= kUdfBase && id < kUdfBase + 999) {
         CallRoutine(c, id - kUdfBase, result, args, argc, kCallPlain);
+        return;
+    }
+    if (id >= kExtenderBase) {
+        CallExtender(c, id, args, argc, result);
         return;
     }
     if (id >= kHostKeywordBase && id < kHostKeywordBase + 999) {

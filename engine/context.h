@@ -339,10 +339,6 @@ struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState, Tr
 
     // The families' own state (see FamilyState in builtins/kit.h).
     alignas(16) uint8_t familyState[kFamilyStateBytes];
-
-    // Resource tables released at termination.
-    HMODULE extenders[kMaxExtenders];
-    uint32_t extenderCount;
 };
 
 // The parts of a context, for copying them whole.

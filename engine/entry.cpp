@@ -3,6 +3,7 @@
 #include "chars.h"
 #include "context.h"
 #include "dispatch.h"
+#include "extender.h"
 #include "errors.h"
 #include "heap.h"
 #include "loader.h"
@@ -418,7 +419,7 @@ extern "C" long __stdcall ProcessDaBatBuffer(HWND window, HGLOBAL context, HGLOB
     return 0;
 }
 
-extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *p1, const char *, long p3, long) try {
+extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char *p1, const char *p2, long p3, long p4) try {
     Locked lk(engine);
     Context *c = lk.ctx();
     if (!c) return 0;
@@ -461,7 +462,8 @@ extern "C" long __stdcall DLLServices(HGLOBAL engine, short request, const char 
         snprintf(c->hostTraceFile, sizeof c->hostTraceFile, "%s", p3 && p1 ? p1 : "");
         break;
     default:
-        r = 0;
+        // The requests of extenders (0 for any other number).
+        if (!ExtenderServiceRequest(c, request, p1, p2, p3, p4, &r)) r = 0;
         break;
     }
     return r;

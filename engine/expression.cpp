@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "driver.h"
 #include "errors.h"
+#include "extender.h"
 #include "heap.h"
 #include "keyword_table.h"
 #include "messages.h"
@@ -434,6 +435,14 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
         maskLow = e->maskLow;
         maskHigh = e->maskHigh;
         selfParsing = required == kSelfParsing;
+        if (selfParsing && id >= kExtenderBase) {
+            // An extender function that checks its own arguments takes up to
+            // 16 of any type.
+            selfParsing = false;
+            required = 0;
+            optional = kMaxParams;
+            maskLow = maskHigh = 0xFFFFFFFFu;
+        }
         if (!selfParsing && required + optional > kMaxParams) { SetError(c, msg::TooManyArgumentsDefined); return; }
     }
     char name[kNameMax + 8];
@@ -515,6 +524,7 @@ void Level9(Context *c, VorelValue &out) {
         kind = e ? e->kind : ~0u;
     }
     if (kind != ~0u && (kind & KK_UNAVAILABLE)) { SetError(c, msg::FunctionNotAvailable); return; }
+    if (kind == KK_FUNC && KeywordDisabled(c, id)) { SetError(c, msg::FunctionNotAvailable); return; }
     switch (kind) {
     case KK_UNOP: {
         GetToken(c);

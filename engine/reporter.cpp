@@ -574,6 +574,17 @@ int ReportUserError(Context *c, unsigned severityCode, int userCode, const char 
     return Outcome(c, goOn);
 }
 
+int ReportExtenderError(Context *c, unsigned severityCode, int shown, const char *text, bool *continued) {
+    c->lastError = (int32_t)severityCode;
+    std::string ext = text ? text : "";
+    std::string caption = "Vorel Extender Error:  " + ext;
+    std::string line = Bounded(c->line, sizeof c->line);
+    std::string report = Fmt("%d:  %s", shown, line.c_str());
+    bool goOn = Deliver(c, severityCode, caption.c_str(), report, line, Shown{(unsigned)shown, ext, line});
+    if (continued) *continued = goOn;
+    return Outcome(c, goOn);
+}
+
 }  // namespace vorel
 
 // Dialog procedures of the error and Traceback dialogs, exported by the

@@ -15,6 +15,11 @@ int ReportError(Context *c, unsigned code, const char *title = nullptr);
 // is 1668, 2669 or 3670, `userCode` the script's own number. Returns like
 // ReportError; `continued` tells whether the user chose to go on.
 int ReportUserError(Context *c, unsigned severityCode, int userCode, const char *message, bool *continued);
+// Shows a failed extender call: `severityCode` is 1213, 2214, 3215 or 3210,
+// `shown` the number the user sees, `text` the extended error text (the
+// caption is "Vorel Extender Error:" and the text). Returns like
+// ReportError; `continued` tells whether the user chose to go on.
+int ReportExtenderError(Context *c, unsigned severityCode, int shown, const char *text, bool *continued);
 
 // Appends a record (a text and a line) to the background-mode log.
 void BackgroundLogRecord(Context *c, const std::string &text, const std::string &line);

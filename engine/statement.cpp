@@ -1,6 +1,7 @@
 #include "statement.h"
 #include "chars.h"
 #include "errors.h"
+#include "extender.h"
 #include "expression.h"
 #include "operators.h"
 #include "heap.h"
@@ -657,13 +658,11 @@ int Command(Context *c, VorelValue &result, int id, uint8_t skip, char *line, bo
     c->stmtClass = SC_PLAIN;
     if (id >= kHostKeywordBase && id < kHostKeywordBase + 999) {
         if (!c->callback) return (SetError(c, msg::CommandNotDefined), 0);
-        DWORD instance = 0;
         VorelValue hostResult;
         ValueClear(hostResult);
-        long r = c->callback(c->hostWindow, g_module, VOREL_PROTOCOL, id - kHostKeywordBase, nullptr, nullptr,
-                             &instance, nullptr, 0, &hostResult);
-        if (r < 0) return (SetError(c, msg::CodeStopSilent), 0);
-        return 1;
+        CallHostKeyword(c, id - kHostKeywordBase, nullptr, 0, hostResult);
+        ValueRelease(c, hostResult);
+        return Failed(c) ? 0 : 1;
     }
     switch (id) {
     case kw::beep:

@@ -1,6 +1,7 @@
 #include "tokenizer.h"
 #include "chars.h"
 #include "errors.h"
+#include "extender.h"
 #include "keyword_table.h"
 #include "msgids.h"
 #include "variables.h"
@@ -169,6 +170,7 @@ const VorelKeyword *KeywordEntry(Context *c, int id) {
             if (!e->nameLen) return nullptr;
         return e->nameLen ? e : nullptr;
     }
+    if (id >= kExtenderBase && id < kExtenderBase + kExtFunctionMax) return ExtenderEntry(c, id - kExtenderBase);
     return nullptr;
 }
 
@@ -212,6 +214,19 @@ bool LookupKeyword(Context *c, const char *p, bool wordMode, int *id, int *len) 
         }
         if (best >= 0) {
             *id = kUdfBase + best;
+            *len = bestLen;
+            return true;
+        }
+    }
+    // Functions of extenders.
+    int extCount = 0;
+    const VorelKeyword *ext = ExtenderTable(c, &extCount);
+    if (extCount) {
+        best = -1;
+        bestLen = 0;
+        MatchEntries(ext, 0, extCount, p, wordMode, &best, &bestLen);
+        if (best >= 0) {
+            *id = kExtenderBase + best;
             *len = bestLen;
             return true;
         }

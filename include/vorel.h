@@ -85,7 +85,118 @@ typedef struct VorelExtValue {
     uint32_t engineUse;  /* +36 */
 } VorelExtValue;
 
+/* Argument record of extender interface kinds 2 and 3 (20 bytes). */
+typedef struct VorelExtArg {
+    double   d;          /* +0 */
+    int32_t  i;          /* +8 */
+    uint32_t type;       /* +12 0x01, 0x02, 0x20 or 0x100 */
+    uint32_t addr;       /* +16 ANSI string, or the element records of an array */
+} VorelExtArg;
+
+/* The same record holding an array (type 0x100). */
+typedef struct VorelExtArrayArg {
+    uint16_t dims[5];    /* +0 */
+    uint8_t  ndims;      /* +10 */
+    uint8_t  attr;       /* +11 the array's element attribute byte */
+    uint32_t type;       /* +12 0x100 */
+    uint32_t addr;       /* +16 VorelExtArg[product of dims], in element order */
+} VorelExtArrayArg;
+
+/* Services record built by the engine for every call of an extender. */
+typedef struct VorelExtServices {
+    void    *context;          /* +0  engine context (opaque; the answer call-backs need it) */
+    void    *result;           /* +4  the engine's result value of the current call, 0 outside */
+    uint32_t version;          /* +8  1010 */
+    uint32_t size;             /* +12 68 */
+    void    *dllServices;      /* +16 DLLServices */
+    HGLOBAL  engine;           /* +20 engine handle: first argument of every service */
+    HANDLE   windowStation;    /* +24 registered by the host (DLLServices 32), else 0 */
+    HWND     parent;           /* +28 parent window of the engine's main window */
+    void    *varHandler;       /* +32 DllVarHandler */
+    void    *arrHandler;       /* +36 DllArrHandler */
+    void    *arrayServices;    /* +40 DllArrayServices */
+    void    *storeErrorInfo;   /* +44 DllStoreErrorInfo */
+    void    *binaryServices;   /* +48 DllBinaryServices */
+    void    *varHandlerW;      /* +52 DllVarHandlerW */
+    void    *arrayToAnsi;      /* +56 DllArrayStringsToAnsi */
+    void    *arrayToUnicode;   /* +60 DllArrayStringsToUnicode */
+    void    *arraySwap;        /* +64 DllArraySwapElements */
+} VorelExtServices;
+
+/* Services record of interface kind 1. */
+typedef struct VorelExtLegacyServices {
+    uint32_t version;          /* +0  1003 */
+    uint32_t size;             /* +4  24 */
+    void    *dllServices;      /* +8 */
+    HGLOBAL  engine;           /* +12 */
+    HANDLE   windowStation;    /* +16 */
+    HWND     parent;           /* +20 */
+} VorelExtLegacyServices;
+
+/* Function record of the Unicode kind (100005): the head of a keyword
+   entry, then the name in UTF-16. */
+typedef struct VorelExtFunctionW {
+    uint32_t id;          /* +0 own function number */
+    uint32_t kind;        /* +4 */
+    uint32_t maskLow;     /* +8 */
+    uint32_t maskHigh;    /* +12 */
+    uint32_t count;       /* +16 */
+    uint16_t nameLen;     /* +20 */
+    WCHAR    name[31];    /* +22 */
+} VorelExtFunctionW;
+
+/* Information block of DllArrayServices request 1. */
+typedef struct VorelArrayInfo {
+    uint32_t dims[5];     /* +0 */
+    uint8_t  ndims;       /* +20 */
+    uint8_t  attr;        /* +21 */
+    uint16_t zero;        /* +22 */
+    uint32_t first;       /* +24 offset of the first element in the array block */
+    uint32_t count;       /* +28 element count */
+} VorelArrayInfo;
+
 #pragma pack(pop)
+
+/* Function record of interface kind 1 (packed to 2). */
+#pragma pack(push, 2)
+typedef struct VorelExtFunction1 {
+    uint16_t id;          /* +0 own function number */
+    uint16_t kind;        /* +2 */
+    uint32_t count;       /* +4 argument counts */
+    uint16_t nameLen;     /* +8 */
+    char     name[34];    /* +10 */
+} VorelExtFunction1;
+#pragma pack(pop)
+
+/* Extender interface. */
+#define VOREL_EXT_SERVICES_VERSION 1010
+#define VOREL_EXT_LEGACY_VERSION   1003
+#define VOREL_EXT_INITIALIZE  (-1)
+#define VOREL_EXT_ENUMERATE   (-2)
+#define VOREL_EXT_SHUTDOWN    (-3)
+#define VOREL_EXT_ENUMERATE1  98
+#define VOREL_EXT_SHUTDOWN1   99
+#define VOREL_EXT_UNICODE_KIND 100005
+/* Result types only: a UTF-16 string whose address stands in the integer field. */
+#define VK_WSTRING_IN_INT 0x1000u
+
+/* Query export: request 1 version, 2 interface kind. */
+typedef long (__stdcall *VorelExtQueryFn)(unsigned request, void *buffer, unsigned size);
+/* Entry point of kinds 2 to 5 and 100005 (the shape of VorelCallback). */
+typedef long (__stdcall *VorelExtEntryFn)(HWND window, HINSTANCE module, DWORD version, long func,
+                                              void *answer, VorelExtServices *services, DWORD *instance,
+                                              void *a8, long a9, void *a10);
+/* Entry point of kind 1. */
+typedef long (__stdcall *VorelExtEntry1Fn)(HWND window, HINSTANCE module, DWORD version, long func,
+                                               void *a5, void *a6, DWORD *instance, void *a8, void *a9,
+                                               void *a10, void *a11, void *a12);
+/* Answer call-backs. */
+typedef long (__stdcall *VorelExtAnswer)(long status, unsigned reserved, VorelExtServices *services,
+                                          VorelExtValue *result);
+typedef long (__stdcall *VorelExtAnswerArg)(long status, unsigned reserved, VorelExtServices *services,
+                                             VorelExtArg *result);
+typedef long (__stdcall *VorelExtAnswer1)(long status, unsigned reserved, VorelExtServices *services,
+                                           unsigned resultKind, long value, const char *text);
 
 /* Heap descriptor: a host-owned block; the engine writes the heap base and
    the committed size here when the heap grows. */
@@ -186,6 +297,25 @@ void __stdcall VFree(void *context, uint32_t offset);
    fixYear widens one- and two-digit years. Returns 1 when valid, else 0. */
 int __stdcall ParseYMDHMS(const char *text, int *fields, int mode, int fixYear);
 
+/* Engine services for extenders and hosts (first argument the engine
+   handle from the services record). */
+long __stdcall ExtenderAnswer(long status, unsigned reserved, VorelExtServices *services, VorelExtValue *result);
+long __stdcall DllVarHandler(HGLOBAL engine, const char *name, VorelExtValue *value, unsigned size, unsigned request);
+long __stdcall DllVarHandlerW(HGLOBAL engine, const WCHAR *name, VorelExtValue *value, unsigned size,
+                              unsigned request);
+long __stdcall DllArrHandler(HGLOBAL engine, VorelExtValue *array, unsigned s1, unsigned s2, unsigned s3,
+                             unsigned s4, unsigned s5, VorelExtValue *value, unsigned size, unsigned request);
+long __stdcall DllArrayServices(HGLOBAL engine, VorelExtValue *array, unsigned size, void *info,
+                                unsigned infoSize, long request);
+long __stdcall DllArrayStringsToAnsi(HGLOBAL engine, VorelExtValue *array, unsigned size);
+long __stdcall DllArrayStringsToUnicode(HGLOBAL engine, VorelExtValue *array, unsigned size);
+long __stdcall DllArraySwapElements(HGLOBAL engine, VorelExtValue *array, unsigned size, unsigned a1,
+                                    unsigned a2, unsigned a3, unsigned a4, unsigned a5, unsigned b1,
+                                    unsigned b2, unsigned b3, unsigned b4, unsigned b5);
+long __stdcall DllBinaryServices(HGLOBAL engine, unsigned handle, long size, long request);
+long __stdcall DllStoreErrorInfo(HGLOBAL engine, const char *text);
+long __stdcall UncompressBuffer(void *buffer, long compressedLength, unsigned bufferSize);
+
 /* Array block: this header, then `count` element records of 44 bytes
    (VorelStoredValue, kind 0 = uninitialized) in row-major order. The block
    is a movable memory block whose handle a value holds in its `str` field
@@ -278,6 +408,34 @@ static_assert(sizeof(VorelKeyword) == 56, "keyword entry is 56 bytes");
 static_assert(offsetof(VorelKeyword, count) == 16 && offsetof(VorelKeyword, nameLen) == 20 &&
               offsetof(VorelKeyword, name) == 22, "keyword entry layout");
 static_assert(sizeof(VorelExtValue) == 40, "extender value record is 40 bytes");
+static_assert(offsetof(VorelExtValue, d) == 16 && offsetof(VorelExtValue, i) == 24 &&
+              offsetof(VorelExtValue, type) == 28 && offsetof(VorelExtValue, addr) == 32 &&
+              offsetof(VorelExtValue, engineUse) == 36, "extender value record layout");
+static_assert(sizeof(VorelExtArg) == 20 && offsetof(VorelExtArg, i) == 8 && offsetof(VorelExtArg, type) == 12 &&
+              offsetof(VorelExtArg, addr) == 16, "argument record layout");
+static_assert(sizeof(VorelExtArrayArg) == 20 && offsetof(VorelExtArrayArg, ndims) == 10 &&
+              offsetof(VorelExtArrayArg, attr) == 11 && offsetof(VorelExtArrayArg, type) == 12 &&
+              offsetof(VorelExtArrayArg, addr) == 16, "array argument record layout");
+static_assert(sizeof(VorelExtServices) == 68 && offsetof(VorelExtServices, result) == 4 &&
+              offsetof(VorelExtServices, version) == 8 && offsetof(VorelExtServices, dllServices) == 16 &&
+              offsetof(VorelExtServices, engine) == 20 && offsetof(VorelExtServices, windowStation) == 24 &&
+              offsetof(VorelExtServices, parent) == 28 && offsetof(VorelExtServices, varHandler) == 32 &&
+              offsetof(VorelExtServices, arrHandler) == 36 && offsetof(VorelExtServices, arrayServices) == 40 &&
+              offsetof(VorelExtServices, storeErrorInfo) == 44 && offsetof(VorelExtServices, binaryServices) == 48 &&
+              offsetof(VorelExtServices, varHandlerW) == 52 && offsetof(VorelExtServices, arrayToAnsi) == 56 &&
+              offsetof(VorelExtServices, arrayToUnicode) == 60 && offsetof(VorelExtServices, arraySwap) == 64,
+              "services record layout");
+static_assert(sizeof(VorelExtLegacyServices) == 24 && offsetof(VorelExtLegacyServices, dllServices) == 8 &&
+              offsetof(VorelExtLegacyServices, engine) == 12 && offsetof(VorelExtLegacyServices, parent) == 20,
+              "legacy services record layout");
+static_assert(sizeof(VorelExtFunctionW) == 84 && offsetof(VorelExtFunctionW, nameLen) == 20 &&
+              offsetof(VorelExtFunctionW, name) == 22, "Unicode function record layout");
+static_assert(sizeof(VorelExtFunction1) == 44 && offsetof(VorelExtFunction1, kind) == 2 &&
+              offsetof(VorelExtFunction1, count) == 4 && offsetof(VorelExtFunction1, nameLen) == 8 &&
+              offsetof(VorelExtFunction1, name) == 10, "kind-1 function record layout");
+static_assert(sizeof(VorelArrayInfo) == 32 && offsetof(VorelArrayInfo, ndims) == 20 &&
+              offsetof(VorelArrayInfo, first) == 24 && offsetof(VorelArrayInfo, count) == 28,
+              "array information block layout");
 static_assert(sizeof(VorelMenuState) == 288, "menu state record is 288 bytes");
 static_assert(offsetof(VorelMenuState, fileName) == 4 && offsetof(VorelMenuState, lastItem) == 284 &&
               offsetof(VorelMenuState, menuIndex) == 286, "menu state layout");
