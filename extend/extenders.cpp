@@ -7,6 +7,7 @@
 #include "console.h"
 #include "pump.h"
 #include "reporter.h"
+#include "trace.h"
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -676,6 +677,12 @@ void AddExtenderFn(Call &k) {
         FreeLibrary(m);
         k.Fail(code);
     };
+    if (c->traceMode) {
+        // The trace names the library actually loaded.
+        char path[MAX_PATH + 1];
+        DWORD n = GetModuleFileNameA(m, path, sizeof path);
+        if (n && n < sizeof path) TraceWrite(c, std::string("\r\n") + path + "\r\n");
+    }
 
     // Version and kind: the UTF-16 query first, then the ANSI one.
     long version = 0;

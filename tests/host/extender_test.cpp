@@ -69,6 +69,14 @@ TEST_F(ExtenderTest, FunctionsOfEveryResultType) {
     EXPECT_EQ(intVar("b"), intVar("a") + 1);
 }
 
+// A trace running when a library is added names the file loaded.
+TEST_F(ExtenderTest, TheTraceNamesTheLibrary) {
+    run("DebugTrace(1, '" + path("t.txt") + "')\nx = 1\nAddExtender('vsample.dll')\n");
+    std::string text = readBytes("t.txt"), lower;
+    for (char ch : text) lower += (char)tolower((unsigned char)ch);
+    EXPECT_NE(lower.find("\\vsample.dll\r\n"), std::string::npos) << text;
+}
+
 TEST_F(ExtenderTest, EntriesThatAreNotFunctions) {
     run("AddExtender('vsample.dll')\nx = samplegone()\n");
     EXPECT_EQ(last().finalError, 3472);
