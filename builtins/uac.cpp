@@ -4,6 +4,7 @@
 // the system protects from standard users.
 #include "kit.h"
 #include "files.h"
+#include "uac.h"
 
 #include <shlobj.h>
 #include <string>
@@ -15,16 +16,11 @@ using files::WArg;
 
 namespace {
 
-// What a program's manifest says in its requestedExecutionLevel entry;
-// both "" when it has no manifest or no such entry.
-struct ManifestLevel {
-    std::string level;
-    std::string uiAccess;
-};
-
 bool IsSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
-// Reads the attributes of the first requestedExecutionLevel element (with or
+}  // namespace
+
+// The attributes of the first requestedExecutionLevel element (with or
 // without a namespace prefix) of a manifest's text.
 ManifestLevel ParseManifest(const std::string &xml) {
     ManifestLevel out;
@@ -61,6 +57,8 @@ ManifestLevel ParseManifest(const std::string &xml) {
     }
     return out;
 }
+
+namespace {
 
 // The manifest of a loaded module (as a program's own manifest, id 1).
 ManifestLevel ModuleManifest(HMODULE module) {
@@ -139,18 +137,11 @@ void UacExePromptTestFn(Call &k) {
     std::wstring path = WArg(k, 1);
     DWORD attrs = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return k.ArgFail(1, msg::UacExeNotFound);
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module) return k.ArgFail(1, msg::UacExeNotProgram);
-    ManifestLevel m = ModuleManifest(module);
-    FreeLibrary(module);
+    ManifestLevel m;
+    if (!ReadProgramManifest(path, m)) return k.ArgFail(1, msg::UacExeNotProgram);
     bool elevated;
     Elevation e = ProcessElevation(elevated);
-    bool prompt = false;
-    if (e != kUnsupported) {
-        if (m.level == "requireAdministrator") prompt = !elevated;
-        else if (m.level == "highestAvailable") prompt = e == kLimited;
-    }
-    k.SetInt(prompt ? 1 : 0);
+    k.SetInt(PromptsFor(m.level, e, elevated) ? 1 : 0);
 }
 
 // A path in its full, long form without a closing backslash; "" when it
@@ -193,6 +184,25 @@ void UacProtectedDirectoryFn(Call &k) {
     for (const std::wstring &f : folders) inside = inside || Inside(path, f);
     k.SetInt(inside ? 1 : 0);
 }
+
+}  // namespace
+
+bool ReadProgramManifest(const std::wstring &path, ManifestLevel &out) {
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return false;
+    out = ModuleManifest(module);
+    FreeLibrary(module);
+    return true;
+}
+
+bool PromptsFor(const std::string &level, int type, bool elevated) {
+    if (type == kUnsupported) return false;
+    if (level == "requireAdministrator") return !elevated;
+    if (level == "highestAvailable") return type == kLimited;
+    return false;  // asInvoker, or no manifest
+}
+
+namespace {
 
 const FamilyRow kRows[] = {
     {kw::uacelevationlevel, UacElevationLevelFn},
