@@ -34,12 +34,14 @@ public:
         started_ = started_ && WaitForMultipleObjects(2, both, FALSE, 15000) == WAIT_OBJECT_0;
         CloseHandle(ready);
     }
-    ~Server() {
+    ~Server() { stop(); }
+    void stop() {
         if (!pi_.hProcess) return;
         TerminateProcess(pi_.hProcess, 99);
         WaitForSingleObject(pi_.hProcess, 5000);
         CloseHandle(pi_.hProcess);
         CloseHandle(pi_.hThread);
+        pi_ = {};
     }
     bool started() const { return started_; }
     const std::string &service() const { return service_; }
@@ -145,6 +147,21 @@ TEST_F(DdeTest, OpenConversationsAtTheLimit) {
     freshEngine();
     runOk("c = DDEInitiate('" + server.service() + "', 'data')\nr = DDERequest(c, 'count')\n");
     EXPECT_NE(intVar("c"), 0);
+}
+
+TEST_F(DdeTest, ServerThatWentAway) {
+    Server server;
+    ASSERT_TRUE(server.started());
+    runOk("DDETimeout(1000)\nch = DDEInitiate('" + server.service() + "', 'data')\n");
+    server.stop();
+    for (const char *call : {"DDERequest(ch, 'count')", "DDEExecute(ch, 'x')", "DDEPoke(ch, 'a', 'b')"}) {
+        SCOPED_TRACE(call);
+        run(std::string("r = ") + call + "\n");
+        EXPECT_EQ(last().finalError, 1878);
+    }
+    runOk("t = DDETerminate(ch)\nc2 = DDEInitiate('" + server.service() + "', 'data')\n");
+    EXPECT_EQ(intVar("t"), 1);
+    EXPECT_EQ(intVar("c2"), 0);
 }
 
 TEST_F(DdeTest, ServerThatDoesNotAnswerTimesOut) {
