@@ -32,6 +32,8 @@ namespace {
 constexpr int kMaxConversations = 16;
 constexpr DWORD kDefaultTimeoutMs = 5000;
 constexpr DWORD kMaxTimeoutMs = 3600000;  // an hour
+// How long an answered request waits for its second report.
+constexpr DWORD kSecondReportMs = 500;
 // The break keys raise no message, so a wait looks at them this often.
 constexpr DWORD kWaitSliceMs = 50;
 
@@ -54,11 +56,15 @@ struct Pending {
     HCONV conversation;
     DWORD id;
     bool done;
+    bool reportedTwice;
+    DWORD doneAt;
     bool ok;
     bool wantData;
     std::string data;
 };
 thread_local Pending *t_pending = nullptr;
+// Set once the system has reported an answered request a second time.
+bool g_reportsTwice = false;
 
 void Init(Context *c) { State(c).timeoutMs = kDefaultTimeoutMs; }
 
@@ -138,7 +144,7 @@ bool Transact(Call &k, int slot, UINT type, const std::wstring *item, const void
         Failed(k, "DdeCreateStringHandle", instance);
         return false;
     }
-    Pending p{instance, conv, 0, false, false, out != nullptr, {}};
+    Pending p{instance, conv, 0, false, false, 0, false, out != nullptr, {}};
     DWORD id = 0;
     // DDEML calls the call-back for the answer only from the message
     // processing below, never from inside the transaction call.
@@ -157,9 +163,18 @@ bool Transact(Call &k, int slot, UINT type, const std::wstring *item, const void
     p.id = id;
     DWORD start = GetTickCount(), limit = s.timeoutMs;
     for (;;) {
-        if (p.done || c->stopRequested) break;
+        if (c->stopRequested) break;
+        if (p.done) {
+            // Where the system reports an answered request twice, the
+            // second report is waited for a little too: coming late, it
+            // would be taken for the answer to the conversation's next
+            // transaction.
+            if (type != XTYP_REQUEST || !g_reportsTwice || p.reportedTwice) break;
+            if (!p.doneAt) p.doneAt = GetTickCount() | 1;
+            if (GetTickCount() - p.doneAt >= kSecondReportMs) break;
+        }
         DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= limit) break;
+        if (elapsed >= limit && !p.done) break;
         DWORD left = limit - elapsed;
         DWORD slice = left < kWaitSliceMs ? left : kWaitSliceMs;
         if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT) == WAIT_OBJECT_0)
@@ -301,8 +316,13 @@ extern "C" HDDEDATA CALLBACK ClientCallback(UINT type, UINT, HCONV conversation,
     vorel::Pending *p = vorel::t_pending;
     // Some systems report a finished transaction twice, the second time
     // without its data: the first report counts.
-    if (type != XTYP_XACT_COMPLETE || !p || p->done || p->conversation != conversation || p->id != (DWORD)id)
+    if (type != XTYP_XACT_COMPLETE || !p || p->conversation != conversation || p->id != (DWORD)id)
         return nullptr;
+    if (p->done) {
+        p->reportedTwice = true;
+        vorel::g_reportsTwice = true;
+        return nullptr;
+    }
     p->done = true;
     p->ok = data != nullptr;
     if (p->ok && p->wantData) {

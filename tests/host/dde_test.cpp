@@ -103,6 +103,17 @@ TEST_F(DdeTest, ConversationBothForms) {
     EXPECT_EQ(intVar("t2"), 1);
 }
 
+// Each answer belongs to its own call: values given and asked for in turn,
+// with commands between them, on one conversation.
+TEST_F(DdeTest, AnswersStayInStep) {
+    Server server;
+    ASSERT_TRUE(server.started());
+    runOk("ch = DDEInitiate('" + server.service() + "', 'data')\nok = 0\ni = 0\nwhile i < 25\ni = i + 1\n"
+          "p = DDEPoke(ch, 'k', i)\nr = DDERequest(ch, 'k')\ne = DDEExecute(ch, 'c%i%')\nx = DDERequest(ch, 'lastexec')\n"
+          "if p == 1 && r == i && e == 1 && x == 'c%i%'\nok = ok + 1\nendif\nendwhile\n");
+    EXPECT_EQ(intVar("ok"), 25);
+}
+
 TEST_F(DdeTest, NoServerIsZero) {
     Server server;
     ASSERT_TRUE(server.started());
