@@ -32,8 +32,6 @@ namespace {
 constexpr int kMaxConversations = 16;
 constexpr DWORD kDefaultTimeoutMs = 5000;
 constexpr DWORD kMaxTimeoutMs = 3600000;  // an hour
-// How long an answered request waits for its second report.
-constexpr DWORD kSecondReportMs = 500;
 // The break keys raise no message, so a wait looks at them this often.
 constexpr DWORD kWaitSliceMs = 50;
 
@@ -57,14 +55,20 @@ struct Pending {
     DWORD id;
     bool done;
     bool reportedTwice;
-    DWORD doneAt;
     bool ok;
     bool wantData;
     std::string data;
 };
 thread_local Pending *t_pending = nullptr;
-// Set once the system has reported an answered request a second time.
+// Whether the system reports an answered request twice: Wine's DDE
+// answers a request with the data and then an acknowledgement, and reports
+// both. Known from the start there, and learnt from the first second
+// report elsewhere.
 bool g_reportsTwice = false;
+bool ReportsTwice() {
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine || g_reportsTwice;
+}
 
 void Init(Context *c) { State(c).timeoutMs = kDefaultTimeoutMs; }
 
@@ -144,7 +148,7 @@ bool Transact(Call &k, int slot, UINT type, const std::wstring *item, const void
         Failed(k, "DdeCreateStringHandle", instance);
         return false;
     }
-    Pending p{instance, conv, 0, false, false, 0, false, out != nullptr, {}};
+    Pending p{instance, conv, 0, false, false, false, out != nullptr, {}};
     DWORD id = 0;
     // DDEML calls the call-back for the answer only from the message
     // processing below, never from inside the transaction call.
@@ -164,17 +168,13 @@ bool Transact(Call &k, int slot, UINT type, const std::wstring *item, const void
     DWORD start = GetTickCount(), limit = s.timeoutMs;
     for (;;) {
         if (c->stopRequested) break;
-        if (p.done) {
-            // Where the system reports an answered request twice, the
-            // second report is waited for a little too: coming late, it
-            // would be taken for the answer to the conversation's next
-            // transaction.
-            if (type != XTYP_REQUEST || !g_reportsTwice || p.reportedTwice) break;
-            if (!p.doneAt) p.doneAt = GetTickCount() | 1;
-            if (GetTickCount() - p.doneAt >= kSecondReportMs) break;
-        }
+        // Where the system reports an answered request twice, the second
+        // report is waited for too (within the time-out): coming late, it
+        // would be taken for the answer to the conversation's next
+        // transaction.
+        if (p.done && (type != XTYP_REQUEST || !ReportsTwice() || p.reportedTwice)) break;
         DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= limit && !p.done) break;
+        if (elapsed >= limit) break;
         DWORD left = limit - elapsed;
         DWORD slice = left < kWaitSliceMs ? left : kWaitSliceMs;
         if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT) == WAIT_OBJECT_0)

@@ -151,13 +151,16 @@ TEST_F(DdeTest, OpenConversationsAtTheLimit) {
     ASSERT_TRUE(server.started());
     std::string script = "n = 0\nwhile n < 16\nn = n + 1\nc%n% = DDEInitiate('" + server.service() +
                          "', 'data')\nendwhile\n";
-    runOk(script + "t = DDETerminate(c16)\nc16 = DDEInitiate('" + server.service() + "', 'data')\n");
+    runOk(script + "o1 = DDERequest(c1, 'open')\nt = DDETerminate(c16)\no2 = DDERequest(c1, 'open')\n"
+                   "c16 = DDEInitiate('" + server.service() + "', 'data')\n");
     for (int i = 1; i <= 16; ++i) EXPECT_NE(intVar("c" + std::to_string(i)), 0) << i;
+    EXPECT_EQ(strVar("o1"), "16");
+    EXPECT_EQ(strVar("o2"), "15");
     fails({{"c17 = DDEInitiate('" + server.service() + "', 'data')", 1875}}, "", false);
     // Ending the engine ends its conversations; a new engine starts afresh.
     freshEngine();
-    runOk("c = DDEInitiate('" + server.service() + "', 'data')\nr = DDERequest(c, 'count')\n");
-    EXPECT_NE(intVar("c"), 0);
+    runOk("c = DDEInitiate('" + server.service() + "', 'data')\nr = DDERequest(c, 'open')\n");
+    EXPECT_EQ(strVar("r"), "1");
 }
 
 TEST_F(DdeTest, ServerThatWentAway) {
