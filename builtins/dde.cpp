@@ -299,10 +299,11 @@ void DdeTimeoutFn(Call &k) {
     s.timeoutMs = (DWORD)ms;
 }
 
+// The calls that wait process messages, which may run other code of the
+// host: their string arguments are copies, never lent.
 const FamilyRow kRows[] = {
-    {kw::ddeinitiate, DdeInitiateFn, kLendsArguments}, {kw::ddeexecute, DdeExecuteFn, kLendsArguments},
-    {kw::ddepoke, DdePokeFn, kLendsArguments},         {kw::dderequest, DdeRequestFn, kLendsArguments},
-    {kw::ddeterminate, DdeTerminateFn},                {kw::ddetimeout, DdeTimeoutFn},
+    {kw::ddeinitiate, DdeInitiateFn}, {kw::ddeexecute, DdeExecuteFn},     {kw::ddepoke, DdePokeFn},
+    {kw::dderequest, DdeRequestFn},   {kw::ddeterminate, DdeTerminateFn}, {kw::ddetimeout, DdeTimeoutFn},
 };
 
 }  // namespace
