@@ -5,6 +5,8 @@
 // conversations at its limit, and the arguments each function refuses.
 #include "host_fixture.h"
 
+#include <ddeml.h>
+
 #include <string>
 #include <vector>
 
@@ -112,6 +114,18 @@ TEST_F(DdeTest, AnswersStayInStep) {
           "p = DDEPoke(ch, 'k', i)\nr = DDERequest(ch, 'k')\ne = DDEExecute(ch, 'c%i%')\nx = DDERequest(ch, 'lastexec')\n"
           "if p == 1 && r == i && e == 1 && x == 'c%i%'\nok = ok + 1\nendif\nendwhile\n");
     EXPECT_EQ(intVar("ok"), 25);
+}
+
+// The engine's DDEML call-back is exported by name; called when no
+// transaction is waited for, it takes nothing and answers nothing.
+TEST_F(DdeTest, CallbackExported) {
+    using Fn = HDDEDATA(CALLBACK *)(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR);
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(host().module(), "ClientCallback")));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn(XTYP_XACT_COMPLETE, CF_TEXT, reinterpret_cast<HCONV>(1), nullptr, nullptr,
+                 reinterpret_cast<HDDEDATA>(1), 65536, 0),
+              nullptr);
+    EXPECT_EQ(fn(XTYP_DISCONNECT, 0, nullptr, nullptr, nullptr, nullptr, 0, 0), nullptr);
 }
 
 TEST_F(DdeTest, NoServerIsZero) {
