@@ -38,6 +38,16 @@ TEST(ManifestTest, RequestedExecutionLevel) {
     }
 }
 
+// The bytes of a UTF-16 manifest with its byte-order mark.
+std::string Utf16(const std::string &ascii) {
+    std::string out = "\xFF\xFE";
+    for (char ch : ascii) {
+        out += ch;
+        out += '\0';
+    }
+    return out;
+}
+
 // A copy of a program of the suite given the manifest `xml` ("" for
 // none): the manifest is read from the file.
 TEST(ManifestTest, ReadFromProgramFiles) {
@@ -56,6 +66,7 @@ TEST(ManifestTest, ReadFromProgramFiles) {
          "requireAdministrator", "false"},
         {"<requestedExecutionLevel level='highestAvailable' uiAccess='true'/>", "highestAvailable", "true"},
         {"", "", ""},
+        {Utf16("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"true\"/>"), "asInvoker", "true"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.xml);
