@@ -521,6 +521,25 @@ public:
     DWORD MoveAtRestart(const wchar_t *from, const wchar_t *to) override {
         return MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) ? 0 : Error();
     }
+    DWORD SetComputerName(COMPUTER_NAME_FORMAT type, const wchar_t *name) override {
+        return SetComputerNameExW(type, name) ? 0 : Error();
+    }
+    DWORD SetWallpaper(const wchar_t *file, bool tiled) override {
+        HKEY key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            const wchar_t *tile = tiled ? L"1" : L"0";
+            RegSetValueExW(key, L"TileWallpaper", 0, REG_SZ, reinterpret_cast<const BYTE *>(tile), 4);
+            RegSetValueExW(key, L"WallpaperStyle", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"0"), 4);
+            RegCloseKey(key);
+        }
+        if (!SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t *>(file), SPIF_UPDATEINIFILE))
+            return Error();
+        // Told to every window, but a window that does not answer holds
+        // nobody up.
+        DWORD_PTR answer;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+        return 0;
+    }
 
 private:
     static DWORD Error() {
