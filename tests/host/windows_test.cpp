@@ -309,11 +309,12 @@ TEST_F(WindowsTest, MenusChooseItems) {
         EXPECT_EQ(last().finalError, c.command ? 0 : 1316);
     }
     MenuWindow::lastCommand = 0;
-    run(quick() + "b = SendMenusToEx(" + t + ", 'Say Hello')\nc = SendMenusToEx(" + t + ", 'File Say Hello', 'x')\n");
+    run(quick() + "c = SendMenusToEx(" + t + ", 'File Say Hello', 'x')\n");
     EXPECT_EQ(MenuWindow::lastCommand, 202);
     fails({{"SendMenusTo(" + t + ", 'File')", 1316},
            {"SendMenusTo(" + t + ", 'File\\Clear')", 1316},
            {"SendMenusTo(" + t + ", 'File Nothing')", 1316},
+           {"SendMenusTo(" + t + ", 'Say Hello')", 1316},
            {"SendMenusTo('" + title + " bare', 'File Clear')", 1315},
            {"SendMenusTo('No such window at all', 'File Clear')", 1315}},
           quick());
@@ -325,14 +326,18 @@ TEST_F(WindowsTest, PlacementRecords) {
     std::string title = unique("Records");
     MenuWindow w(wide(title), false);
     const std::string t = "'" + title + "'";
-    run(quick() + "o = WinPlaceSet(@NORMAL, " + t + ", '100 200 500 600')\ng = WinPlaceGet(@NORMAL, " + t +
-        ")\ni = WinPlaceSet(@ICON, " + t + ", '10 20')\nj = WinPlaceGet(@ICON, " + t + ")\nz = WinPlaceSet(@ZOOMED, " +
+    run(quick() + "o = WinPlaceSet(@NORMAL, " + t + ", '100 250 500 625')\ng = WinPlaceGet(@NORMAL, " + t +
+        ")\ni = WinPlaceSet(@ICON, " + t + ", '25 125')\nj = WinPlaceGet(@ICON, " + t + ")\nz = WinPlaceSet(@ZOOMED, " +
         t + ", '0 0')\nzz = WinPlaceGet(@ZOOMED, " + t + ")\n");
     EXPECT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(split(strVar("o"), ' ').size(), 4u);
-    EXPECT_EQ(strVar("g"), "100 200 500 600");
+    // Virtual values go to pixels and back by integer arithmetic.
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    auto x = [&](int v) { return std::to_string(v * sw / 1000 * 1000 / sw); };
+    auto y = [&](int v) { return std::to_string(v * sh / 1000 * 1000 / sh); };
+    EXPECT_EQ(strVar("g"), x(100) + " " + y(250) + " " + x(500) + " " + y(625));
     EXPECT_EQ(split(strVar("i"), ' ').size(), 2u);
-    EXPECT_EQ(strVar("j"), "10 20");
+    EXPECT_EQ(strVar("j"), x(25) + " " + y(125));
     EXPECT_EQ(strVar("zz"), "0 0");
     RECT r;
     GetWindowRect(w.h, &r);
@@ -519,9 +524,8 @@ TEST_F(WindowsTest, WaitsEndOrTimeOut) {
 TEST_F(WindowsTest, CloseNotComparesWholeTitles) {
     if (!vorel_test::haveDisplay()) GTEST_SKIP() << "no display";
     std::string stem(150, 'L');
-    Fixture &keep = start(stem + unique(" keep"));
-    Fixture &gone = start(stem + unique(" gone"));
-    HWND keepMain = keep.main, goneMain = gone.main;
+    Fixture keep = start(stem + unique(" keep"));
+    HWND keepMain = keep.main, goneMain = start(stem + unique(" gone")).main;
     // Every other visible titled window is kept too.
     Collect col{{}, keepMain, goneMain};
     EnumWindows(collectVisible, reinterpret_cast<LPARAM>(&col));
