@@ -689,3 +689,18 @@ TEST_F(WindowsTest, MessagesFindWindowAndChildren) {
     EXPECT_EQ(strVar("q"), "");
     EXPECT_EQ(intVar("shot"), 1);
 }
+
+// The enumeration call-backs are exported under their own names, each
+// title-based one with its UTF-16 twin.
+TEST_F(WindowsTest, EnumerationCallbacksAreExported) {
+    HMODULE dll = GetModuleHandleA("vorelrt.dll");
+    ASSERT_TRUE(dll);
+    const char *names[] = {"WinEnumFuncx",      "WinEnumFuncxW",      "WinEnumDaChild",   "WinEnumDaChildW",
+                           "WinEnumItem",       "WinEnumItemW",       "WinEnumItemAndId", "WinEnumItemAndIdW",
+                           "WinEnumFromProcId", "WinEnumFromProcIdW", "WinEnumClose",     "WinEnumCloseW",
+                           "WinEnumChildClasses", "WinEnumXXXIcon"};
+    for (const char *n : names) EXPECT_TRUE(GetProcAddress(dll, n)) << n;
+    auto icon = reinterpret_cast<WNDENUMPROC>(reinterpret_cast<void *>(GetProcAddress(dll, "WinEnumXXXIcon")));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(EnumWindows(icon, 0), TRUE);  // never stops the enumeration
+}
