@@ -209,7 +209,8 @@ TEST_F(WindowsTest, ClicksReachTheButton) {
     run("m = MouseMove(" + std::to_string(vx) + ", " + std::to_string(vy) + ", '', '')\n"
         "c = MouseClick(@LCLICK, 0)\ni0 = MouseInfo(0)\ni1 = MouseInfo(1)\ni2 = MouseInfo(2)\n"
         "i9 = MouseInfo(9)\nid = WinIdGet('" + f.title + "')\nco = MouseCoords('', '')\n"
-        "i10 = MouseInfo(10)\n");
+        "i10 = MouseInfo(10)\ni3 = MouseInfo(3)\ni4 = MouseInfo(4)\ni8 = MouseInfo(8)\ni5 = MouseInfo(5)\n"
+        "i6 = MouseInfo(6)\ni7 = MouseInfo(7)\n");
     EXPECT_EQ(intVar("c"), 1);
     EXPECT_EQ(textOf(f.label), "clicks=2");
     EXPECT_EQ(strVar("i0"), "&Press Me");
@@ -219,6 +220,19 @@ TEST_F(WindowsTest, ClicksReachTheButton) {
     EXPECT_EQ(strVar("i9"), strVar("id"));
     EXPECT_EQ(strVar("co"), strVar("i2"));
     EXPECT_EQ(strVar("i10"), "&Press Me");
+    POINT at;
+    GetCursorPos(&at);
+    EXPECT_EQ(strVar("i3"), std::to_string(at.x) + " " + std::to_string(at.y));
+    EXPECT_EQ(strVar("i4"), "0");
+    EXPECT_EQ(strVar("i8"), "0");
+    POINT client = at;
+    ScreenToClient(f.main, &client);
+    RECT cr;
+    GetClientRect(f.main, &cr);
+    EXPECT_EQ(strVar("i5"), std::to_string(client.x * 1000 / sw) + " " + std::to_string(client.y * 1000 / sh));
+    EXPECT_EQ(strVar("i6"),
+              std::to_string(client.x * 1000 / cr.right) + " " + std::to_string(client.y * 1000 / cr.bottom));
+    EXPECT_EQ(strVar("i7"), std::to_string((at.x - w.left) * 1000 / sw) + " " + std::to_string((at.y - w.top) * 1000 / sh));
     // Relative to the parent window's corner, travelling for a moment.
     int rx = ((b.left + b.right) / 2 - w.left) * 1000 / sw, ry = ((b.top + b.bottom) / 2 - w.top) * 1000 / sh;
     SetCursorPos(5, 5);
@@ -226,6 +240,10 @@ TEST_F(WindowsTest, ClicksReachTheButton) {
         "', '', @MPLAYLCLK, 0.2)\n");
     EXPECT_EQ(intVar("p"), 1);
     EXPECT_EQ(textOf(f.label), "clicks=3");
+    // A double click is posted: two presses reach the button.
+    run("d = MouseClick(@LDBLCLICK, 0)\n");
+    EXPECT_EQ(intVar("d"), 1);
+    EXPECT_EQ(textOf(f.label), "clicks=5");
 }
 
 TEST_F(WindowsTest, MouseErrors) {
@@ -487,6 +505,9 @@ TEST_F(WindowsTest, ListsOfWindows) {
            {"WinItemProcId(2, 0, 3)", 1586},
            {"WinItemProcId(2, 0, -1)", 1586}});
     ints({{"WinItemProcId(2, 15, 2) == ''", 1}});
+    // The empty title names the script's own window, which is never closed.
+    ints({{"WinExist('')", 1}, {"WinClose('')", 1}, {"WinExist('')", 1}, {"WinState('')", -1}});
+    strings({{"WinName()", "Vorel"}});
 }
 
 // Waits: found, timed out, closed while waiting, and the close wait that
