@@ -437,6 +437,21 @@ TEST_F(WindowsTest, WindowsArePlacedSizedAndShown) {
     EXPECT_EQ(strVar("pc").substr(0, 4), "0,0,");
 }
 
+// Titles are set and read up to 2050 characters: at the limit and one past.
+TEST_F(WindowsTest, TitlesUpTo2050Characters) {
+    if (!vorel_test::haveDisplay()) GTEST_SKIP() << "no display";
+    Fixture &f = start(unique("Long"));
+    const std::string t = "'" + f.title + "'";
+    run(quick() + "long = StrFill('x', 2050)\nWinTitle(" + t + ", long)\na = WinExist(StrCat(long, '~'))\n"
+        "b = StrLen(WinItemizeEx('xxx', 0, 0))\nWinTitle(long, StrCat('y', long))\n"
+        "c = WinExist(StrCat('y', StrFill('x', 2049), '~'))\nd = WinExist(StrCat('y', long, '~'))\n");
+    EXPECT_EQ(intVar("a"), 1);
+    EXPECT_EQ(intVar("b"), 2050);
+    EXPECT_EQ(GetWindowTextLengthW(f.main), 2050);  // the 2051st character was not set
+    EXPECT_EQ(intVar("c"), 1);
+    EXPECT_EQ(intVar("d"), 0);
+}
+
 // The not-found errors of the functions that act on one window, with no
 // retries and with one retry.
 TEST_F(WindowsTest, MissingWindowsGiveTheirErrors) {
