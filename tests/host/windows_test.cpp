@@ -156,11 +156,20 @@ TEST_F(WindowsTest, KeysReachTheEditControl) {
     EXPECT_EQ(intVar("b"), 0);
     EXPECT_EQ(textOf(f.edit), "zQ");
     std::string log = readLog(f);
-    EXPECT_NE(log.find("down 11 ext=0\ndown 41 ext=0"), std::string::npos) << log;
+    EXPECT_NE(log.find("down 11 ext=0\ndown 41 ext=0\nup 41 ext=0\nup 11 ext=0"), std::string::npos) << log;
     EXPECT_NE(log.find("down 65 ext=0"), std::string::npos) << log;
     EXPECT_NE(log.find("down 2E ext=1"), std::string::npos) << log;
     EXPECT_NE(log.find("down 11 ext=1"), std::string::npos) << log;
     EXPECT_NE(log.find("down 10 ext=0\ndown 51 ext=0"), std::string::npos) << log;
+    // Modifiers go down in the order Shift, Control, Alt; Alt comes up
+    // before the key, the others after it in reverse order.
+    run("o = SendKeysTo('" + f.title + "', '!^+{F5}')\n");
+    EXPECT_EQ(intVar("o"), 0);
+    log = readLog(f);
+    EXPECT_NE(log.find("down 10 ext=0\ndown 11 ext=0\ndown 12 ext=0\ndown 74 ext=0\nup 12 ext=0\nup 74 ext=0\n"
+                       "up 11 ext=0\nup 10 ext=0\n"),
+              std::string::npos)
+        << log;
     // A malformed string stops where it goes wrong: what came before is sent.
     SendMessageW(f.edit, WM_SETTEXT, 0, (LPARAM)L"");
     run("c = SendKey('ab{NOSUCHKEY}c')\nd = SendKey('e{TAB')\n");
