@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 namespace vorel {
 
@@ -706,36 +707,69 @@ void FindWindowFn(Call &k) {
     SetW(k, h ? ReadTitle(h) : std::wstring());
 }
 
+// Messages whose lparam (or, for the selection queries, wparam) the
+// system reads or writes as a pointer.
+bool PointerMessage(UINT m) {
+    switch (m) {
+    case WM_CREATE: case WM_NCCREATE: case WM_SETTEXT: case WM_GETTEXT: case WM_GETMINMAXINFO:
+    case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED: case WM_NCCALCSIZE: case WM_DRAWITEM:
+    case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM: case WM_COPYDATA: case WM_NOTIFY:
+    case WM_HELP: case WM_STYLECHANGING: case WM_STYLECHANGED: case WM_MDICREATE: case WM_SETTINGCHANGE:
+    case WM_DEVMODECHANGE:
+    case EM_GETSEL: case EM_GETRECT: case EM_SETRECT: case EM_SETRECTNP: case EM_GETLINE: case EM_REPLACESEL:
+    case EM_SETTABSTOPS:
+    case LB_ADDSTRING: case LB_INSERTSTRING: case LB_FINDSTRING: case LB_FINDSTRINGEXACT: case LB_SELECTSTRING:
+    case LB_DIR: case LB_ADDFILE: case LB_GETTEXT: case LB_GETITEMRECT: case LB_GETSELITEMS: case LB_SETTABSTOPS:
+    case CB_ADDSTRING: case CB_INSERTSTRING: case CB_FINDSTRING: case CB_FINDSTRINGEXACT: case CB_SELECTSTRING:
+    case CB_DIR: case CB_GETLBTEXT: case CB_GETEDITSEL: case CB_GETDROPPEDCONTROLRECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // SendMessageA/W(title, message, wparam, lparam): sends to the window found
 // by the title rules (no retries); a string lparam is passed as a pointer
-// to its text in the function's width. Hung windows are given 5 s.
+// to a copy of its text in the function's width, in a buffer of at least
+// 64 K characters that the window may write into (a text request's size
+// is held to it). An integer (other than 0) where the system expects a
+// pointer is not sent: the result is 0. Hung windows are given 5 s.
 template <bool Wide>
 void SendMessageT(Call &k) {
+    constexpr size_t kRoom = 65536;
     std::wstring t(TitleArg(k, 1));
     HWND h = FindOnce(k.c, t);
     if (!h) return;
+    const UINT message = (UINT)k.Int(2);
+    WPARAM wp = (WPARAM)(uint32_t)k.Int(3);
     VorelValue &lp = k.Arg(4);
-    std::string a;
-    std::wstring w;
+    std::vector<char> a;
+    std::vector<wchar_t> w;
     LPARAM l = 0;
     if (lp.v.kind & (VK_STRING | VK_WSTRING)) {
-        w = lp.v.kind & VK_WSTRING ? std::wstring(lp.v.wstr ? HeapWStr(k.c, lp.v.wstr) : L"")
-                                   : text::ToWideText(CP_ACP, lp.v.str ? HeapStr(k.c, lp.v.str) : "");
-        if (Wide) l = (LPARAM)w.c_str();
-        else {
-            int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-            a.assign(n > 0 ? n : 1, '\0');
-            WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, a.data(), n, nullptr, nullptr);
-            l = (LPARAM)a.c_str();
+        std::wstring text = lp.v.kind & VK_WSTRING ? std::wstring(lp.v.wstr ? HeapWStr(k.c, lp.v.wstr) : L"")
+                                                   : text::ToWideText(CP_ACP, lp.v.str ? HeapStr(k.c, lp.v.str) : "");
+        if (Wide) {
+            w.assign(std::max(text.size() + 1, kRoom), L'\0');
+            std::copy(text.begin(), text.end(), w.begin());
+            l = (LPARAM)w.data();
+        } else {
+            int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+            a.assign(std::max((size_t)n + 1, kRoom), '\0');
+            if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), (int)text.size(), a.data(), n, nullptr, nullptr);
+            l = (LPARAM)a.data();
         }
+        if (message == WM_GETTEXT && wp > kRoom) wp = kRoom;
     } else {
         int32_t i;
         if (!k.AsInt(4, i)) return;
+        if (i != 0 && PointerMessage(message)) return;
         l = i;
     }
+    if ((message == EM_GETSEL || message == CB_GETEDITSEL) && wp) return;
     DWORD_PTR r = 0;
-    if (Wide) SendMessageTimeoutW(h, (UINT)k.Int(2), (WPARAM)(uint32_t)k.Int(3), l, SMTO_ABORTIFHUNG, 5000, &r);
-    else SendMessageTimeoutA(h, (UINT)k.Int(2), (WPARAM)(uint32_t)k.Int(3), l, SMTO_ABORTIFHUNG, 5000, &r);
+    if (Wide) SendMessageTimeoutW(h, message, wp, l, SMTO_ABORTIFHUNG, 5000, &r);
+    else SendMessageTimeoutA(h, message, wp, l, SMTO_ABORTIFHUNG, 5000, &r);
     k.SetInt((int32_t)r);
 }
 

@@ -273,10 +273,17 @@ void SendKeysChild(Call &k) {
 // ---------------------------------------------------------------------------
 // Toggle keys and key states.
 
-void KeyToggleGet(Call &k) { k.SetInt(GetKeyState(k.Int(1)) & 1); }
+// Key codes are 1..254; another number names no key (0, and nothing is
+// pressed).
+bool KeyCode(int32_t key) { return key >= 1 && key <= 254; }
+
+void KeyToggleGet(Call &k) {
+    if (KeyCode(k.Int(1))) k.SetInt(GetKeyState(k.Int(1)) & 1);
+}
 
 void KeyToggleSet(Call &k) {
     int32_t key = k.Int(1);
+    if (!KeyCode(key)) return;
     int old = GetKeyState(key) & 1;
     if (old != (k.Int(2) != 0 ? 1 : 0)) {
         Sender s{k.c, true};

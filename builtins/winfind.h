@@ -99,7 +99,10 @@ HWND FindChildByTitle(Context *c, HWND parent, std::wstring_view title);
 bool ActivateWindow(Context *c, HWND h);
 
 // Virtual coordinates: 0..1000 across the screen, computed in 64 bits.
-inline int32_t ToPixels(int64_t value, int64_t screen) { return (int32_t)(value * screen / 1000); }
+inline int32_t ToPixels(int64_t value, int64_t screen) {
+    int64_t p = value * screen / 1000;
+    return p > INT32_MAX ? INT32_MAX : p < INT32_MIN ? INT32_MIN : (int32_t)p;
+}
 inline int32_t ToVirtual(int64_t pixel, int64_t screen) { return screen ? (int32_t)(pixel * 1000 / screen) : 0; }
 
 // What window placement needs to know about the screens.

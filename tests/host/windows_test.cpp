@@ -654,7 +654,12 @@ TEST_F(WindowsTest, WaitingForKeys) {
           {"WaitForKeyEx('{F9}', 0.3)", 0},
           {"IsKeyDown(@SHIFT)", 0},
           {"IsKeyDown(@CTRL)", 0},
-          {"KeyToggleGet(@SCROLLLOCK)", 0}});
+          {"KeyToggleGet(@SCROLLLOCK)", 0},
+          {"KeyToggleSet(276, 1)", 0},  // names no key: Caps Lock (20 = 276 - 256) stays off
+          {"KeyToggleGet(@CAPSLOCK)", 0},
+          {"KeyToggleGet(0)", 0},
+          {"KeyToggleGet(255)", 0},
+          {"MouseMove(2147483647, -2147483647, '', '')", 1}});
     fails({{"WaitForKeyEx('{NOSUCH}', 0)", 3123},
            {"WaitForKeyEx('{CAPSLOCK}', 0)", 3123},
            {"WaitForKeyEx('{LALT}', 0)", 3123},
@@ -722,7 +727,9 @@ TEST_F(WindowsTest, MessagesFindWindowAndChildren) {
         "z = SendMessageW('No such window at all', 14, 0, 0)\n"
         "c = WinExistChild('Set by A', '&Press')\nd = WinExistChild('Set by A', 'Press')\n"
         "g = WinActivChild('Set by A', '&Press Me~')\nk = SendKeysChild('Set by A', '~clicks', '')\n"
-        "q = FindWindow('NoSuchClassAtAll')\nshot = Snapshot(0)\n");
+        "q = FindWindow('NoSuchClassAtAll')\nshot = Snapshot(0)\n"
+        "g1 = SendMessageW(" + t + ", 13, 100, 5)\nt2 = WinGetActive()\ng2 = SendMessageW(WinGetActive(), 13, 200000, 'x')\n"
+        "g3 = SendMessageA(WinGetActive(), 13, 100, 'x')\ng4 = SendMessageW(WinGetActive(), 176, 5, 0)\n");
     EXPECT_EQ(strVar("a"), f.title);
     EXPECT_EQ(intVar("n"), (int)f.title.size());
     EXPECT_EQ(intVar("b"), 1);
@@ -733,6 +740,12 @@ TEST_F(WindowsTest, MessagesFindWindowAndChildren) {
     EXPECT_EQ(intVar("k"), 0);
     EXPECT_EQ(strVar("q"), "");
     EXPECT_EQ(intVar("shot"), 1);
+    // An integer where a pointer belongs is not sent; a text request writes
+    // into room of the engine's own, however large its size.
+    EXPECT_EQ(intVar("g1"), 0);
+    EXPECT_EQ(intVar("g2"), (int)strVar("t2").size());
+    EXPECT_EQ(intVar("g3"), (int)strVar("t2").size());
+    EXPECT_EQ(intVar("g4"), 0);
 }
 
 // The enumeration call-backs are exported under their own names, each
