@@ -543,7 +543,7 @@ TEST_F(WindowsTest, WaitsEndOrTimeOut) {
     run("IntControl(70, 0, 0)\na = WinWaitExist(" + t + ", 1)\nb = WinWaitExist('No such window at all', 0)\n"
         "c = WinWaitExist('', 5)\nd = WinWaitChild(" + t + ", 'clicks=', 1)\ne = WinWaitChild(" + t +
         ", 'No such child', 0)\nr = WinWaitReady(" + t + ", 2000)\ng = WinWaitClose(" + t + ", 0)\n"
-        "h = WinWaitClose('No such window at all', 0)\n");
+        "h = WinWaitClose('No such window at all', 0)\nm = WinWaitExist('No such window at all', -5)\n");
     EXPECT_EQ(intVar("a"), 1);
     EXPECT_EQ(intVar("b"), 0);
     EXPECT_EQ(intVar("c"), 1);
@@ -552,6 +552,7 @@ TEST_F(WindowsTest, WaitsEndOrTimeOut) {
     EXPECT_EQ(intVar("r"), 1);
     EXPECT_EQ(intVar("g"), 0);  // still open when the time ran out
     EXPECT_EQ(intVar("h"), 0);  // never seen
+    EXPECT_EQ(intVar("m"), 0);  // below -1 counts as 0: one look
     std::thread closer([&] {
         Sleep(2000);
         PostMessageW(f.main, WM_CLOSE, 0, 0);
@@ -700,7 +701,10 @@ TEST_F(WindowsTest, SystemFactsAndOtherFunctions) {
           {"WinVersion(10)", 1},
           {"WinResources(0)", 100},
           {"WinResources(2)", 100},
-          {"WinHelp('x.hlp', 'quit', '')", 1}});
+          {"WinHelp('x.hlp', 'quit', '')", 1},
+          {"WinArrange(4)", 1},
+          {"WinParmSet(2, WinParmGet(1), 0)", 1},
+          {"WinParmGet(1) == 0 || WinParmGet(1) == 1", 1}});
     floats({{"WinMetrics(-5)", HIWORD(GetDialogBaseUnits()) / 8.0}, {"WinMetrics(-6)", LOWORD(GetDialogBaseUnits()) / 4.0}});
     run("s = WinSysInfo()\nv = WinVersion(5)\nsp = WinVersion(3)\n");
     EXPECT_EQ(split(strVar("s"), '\t').size(), 9u);
