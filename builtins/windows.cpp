@@ -352,10 +352,10 @@ void WinPlaceSet(Call &k) {
     ScreenMetrics m = CurrentScreenMetrics();
     std::wstring old = RecordText(p, type, m);
     // Up to four integers; 27981 stands for a value not given.
-    std::wstring spec(TitleArg(k, 3));
+    std::wstring values(TitleArg(k, 3));
     int64_t v[4];
     int given = 0;
-    const wchar_t *s = spec.c_str();
+    const wchar_t *s = values.c_str();
     for (int i = 0; i < 4; ++i) {
         while (*s == L' ' || *s == L'\t') ++s;
         if (!*s) break;
