@@ -411,7 +411,7 @@ TEST_F(WindowsTest, WindowsArePlacedSizedAndShown) {
         "s1 = WinState(" + t + ")\nWinIconize(" + t + ")\ns2 = WinState(" + t + ")\nWinZoom(" + t +
         ")\ns3 = WinState(" + t + ")\nWinShow(" + t + ")\ns4 = WinState(" + t + ")\nWinHide(" + t +
         ")\ns5 = WinState(" + t + ")\nWinShow(" + t + ")\ns6 = WinState(" + t +
-        ")\ns0 = WinState('No such window at all')\n");
+        ")\ns0 = WinState('No such window at all')\nWinIconize(" + t + ")\nWinActivate(" + t + ")\ns7 = WinState(" + t + ")\n");
     EXPECT_EQ(split(strVar("g"), ' ').size(), 4u);
     EXPECT_EQ(intVar("s1"), 2);
     EXPECT_EQ(intVar("s2"), 1);
@@ -420,6 +420,7 @@ TEST_F(WindowsTest, WindowsArePlacedSizedAndShown) {
     EXPECT_EQ(intVar("s5"), -1);
     EXPECT_EQ(intVar("s6"), 2);
     EXPECT_EQ(intVar("s0"), 0);
+    EXPECT_EQ(intVar("s7"), 2);  // activation restores a minimized window
     run("WinTitle(" + t + ", 'Renamed " + f.title + "')\nr = WinExist('Renamed " + f.title +
         "~')\ntop1 = WindowOnTop('Renamed', 1)\nq1 = WindowOnTop('Renamed', -1)\ntop0 = WindowOnTop('Renamed', "
         "0)\nq0 = WindowOnTop('Renamed', -1)\nq5 = WindowOnTop('Renamed', 5)\n");
