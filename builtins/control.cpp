@@ -9,6 +9,7 @@
 #include "kit.h"
 #include "binary.h"
 #include "control.h"
+#include "winfind.h"
 #include "datetime.h"
 #include "messages.h"
 #include "pump.h"
@@ -126,37 +127,11 @@ void TopWindowRequest(Call &k) {
     SetRequestAnswer(k, (int32_t)(intptr_t)(parent ? parent : h));
 }
 
-struct TitleSearch {
-    std::wstring title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTitle(HWND h, LPARAM lp) {
-    auto *s = reinterpret_cast<TitleSearch *>(lp);
-    wchar_t buf[512];
-    // Read without a message: a window of this process that no longer
-    // answers (or whose code is gone) must not stop the search.
-    int n = InternalGetWindowText(h, buf, 512);
-    if (n < (int)s->title.size() || s->title.empty()) return TRUE;
-    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, buf, (int)s->title.size(), s->title.c_str(),
-                       (int)s->title.size()) == CSTR_EQUAL) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// 21: the top window whose title begins with p1, looked for once a second
-// for the retry time of request 46.
+// 21: the window the title rules find, looked for once a second for the
+// retry time of request 46.
 void FindWindowRequest(Call &k) {
-    Context *c = k.c;
-    TitleSearch s{text::ToWideText(CP_ACP, RequestText(k, 1)), nullptr};
-    for (int32_t tries = State(c).retrySeconds;; --tries) {
-        EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&s));
-        if (s.found || tries <= 0 || c->stopRequested) break;
-        WaitWithPump(c, 1000);
-    }
-    SetRequestAnswer(k, (int32_t)(intptr_t)s.found);
+    std::wstring title = text::ToWideText(CP_ACP, RequestText(k, 1));
+    SetRequestAnswer(k, (int32_t)(intptr_t)win::FindWindowByTitle(k.c, title, true));
 }
 
 // 23: posts a message; wparam keeps all its 32 bits.
