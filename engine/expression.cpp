@@ -3,6 +3,7 @@
 #include "fastmem.h"
 #include "arrays.h"
 #include "chars.h"
+#include "com.h"
 #include "dispatch.h"
 #include "driver.h"
 #include "errors.h"
@@ -240,6 +241,10 @@ void NumberLiteral(Context *c, VorelValue &out) {
 // When `out` holds an array and "[" follows, replaces it by the element the
 // subscript selects and reads the token after "]".
 void SelectElement(Context *c, VorelValue &out) {
+    // An object that holds a safe array is indexed as the array it becomes.
+    if ((out.v.kind & VK_OBJECT) && (out.v.var.vt & VT_ARRAY) && TokenIs(c, kw::op_lbracket) &&
+        !ObjectToPlain(c, out, true))
+        return;
     if (!(out.v.kind & VK_ARRAY) || !TokenIs(c, kw::op_lbracket)) return;
     ElementRef ref;
     if (!ParseSubscript(c, out.v.str, ref)) return;
@@ -527,6 +532,11 @@ void Level9(Context *c, VorelValue &out) {
         return;
     }
     case KK_FUNC:
+        if (id == kw::q_oleobject) {
+            // Members of an object (or of an element of an array).
+            EvaluateObjectPath(c, out);
+            return;
+        }
         FunctionCall(c, out, id);
         return;
     case KK_NAMEFUNC:

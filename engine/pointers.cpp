@@ -1,4 +1,5 @@
 #include "pointers.h"
+#include "com.h"
 #include "arrays.h"
 #include "chars.h"
 #include "errors.h"
@@ -183,7 +184,16 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
             }
         }
         if (id == kw::objecttypeget) {
-            ValueSetString(c, out, "", 0);
+            // The type of the variant a variable holds, "" for other values.
+            char name[64] = "";
+            if (s != kNoSlot && (kind & VK_OBJECT)) {
+                uint16_t back = c->curFrame;
+                if (t.frame == back || EnterFrame(c, t.frame, msg::PointerAccessFailed)) {
+                    VariantTypeName(Vars(c)[s].v.var.vt, name, sizeof name);
+                    if (t.frame != back) EnterFrame(c, back, msg::VariableTableAccess);
+                }
+            }
+            ValueSetString(c, out, name, strlen(name));
         } else if (!isName) {
             ValueSetInt(c, out, -1);
             // Skip the rest of a non-name argument.

@@ -1,0 +1,461 @@
+// COM automation: member calls through the dispatch interface, object
+// paths of the expression evaluator, releasing object values, and the
+// enumerator of the ForEach statement.
+#include "com.h"
+#include "com_state.h"
+#include "kit.h"
+#include "arrays.h"
+#include "chars.h"
+#include "expression.h"
+#include "variables.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace vorel {
+
+// ---------------------------------------------------------------------------
+// Releasing object values (called for every value that is dropped).
+
+void ForgetDispIds(Context *c, void *object) {
+    ComState &s = Com(c);
+    for (DispIdEntry &e : s.cache)
+        if (e.object == object) e.object = nullptr;
+}
+
+void ObjectVariantRelease(Context *c, VARIANT &var) {
+    if ((var.vt == VT_DISPATCH || var.vt == VT_UNKNOWN) && var.punkVal) {
+        IUnknown *u = var.punkVal;
+        var.vt = VT_EMPTY;
+        var.punkVal = nullptr;
+        if (u->Release() == 0 && c) ForgetDispIds(c, u);
+        return;
+    }
+    VariantClear(&var);
+}
+
+bool ObjectVariantCopy(VARIANT &dst, const VARIANT &src) {
+    VariantInit(&dst);
+    if ((src.vt == VT_DISPATCH || src.vt == VT_UNKNOWN)) {
+        // The common case without the general copy's type checks.
+        dst = src;
+        if (dst.punkVal) dst.punkVal->AddRef();
+        return true;
+    }
+    return SUCCEEDED(VariantCopy(&dst, const_cast<VARIANT *>(&src)));
+}
+
+namespace {
+
+constexpr int kMaxMemberArgs = 32;
+
+uint32_t NameHash(const char *lower) {
+    uint32_t h = 2166136261u;
+    for (; *lower; ++lower) h = (h ^ (uint8_t)*lower) * 16777619u;
+    return h;
+}
+
+// The dispatch identifier of member `name`, from the cache when it can be.
+HRESULT MemberId(Context *c, IDispatch *d, const char *name, DISPID *id) {
+    char lower[32];
+    size_t n = strlen(name);
+    bool cacheable = n < sizeof lower;
+    uint32_t h = 0, slot = 0;
+    void *vt = *reinterpret_cast<void **>(d);
+    ComState &s = Com(c);
+    if (cacheable) {
+        for (size_t i = 0; i <= n; ++i) lower[i] = (char)LowerB((uint8_t)name[i]);
+        h = NameHash(lower);
+        slot = (h ^ (uint32_t)(uintptr_t)d * 2654435761u) % kDispIdCache;
+        const DispIdEntry &e = s.cache[slot];
+        if (e.object == d && e.vtable == vt && e.hash == h && strcmp(e.name, lower) == 0) {
+            *id = e.id;
+            return S_OK;
+        }
+    }
+    std::wstring w(n, L'\0');
+    for (size_t i = 0; i < n; ++i) w[i] = (wchar_t)(uint8_t)name[i];
+    LPOLESTR names[1] = {&w[0]};
+    HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, id);
+    if (SUCCEEDED(hr) && cacheable) {
+        DispIdEntry &e = s.cache[slot];
+        e.object = d;
+        e.vtable = vt;
+        e.hash = h;
+        e.id = *id;
+        memcpy(e.name, lower, n + 1);
+    }
+    return hr;
+}
+
+bool Disconnected(HRESULT hr) {
+    return hr == RPC_E_DISCONNECTED || hr == CO_E_OBJNOTCONNECTED || hr == RPC_E_SERVER_DIED ||
+           hr == RPC_E_SERVER_DIED_DNE || hr == (HRESULT)0x800706BA /* server unavailable */;
+}
+
+// The dispatch interface of an object value, with a reference; nullptr
+// with the error set.
+IDispatch *DispatchOf(Context *c, const VorelValue &v, unsigned notObject) {
+    if (!(v.v.kind & VK_OBJECT)) { SetError(c, notObject); return nullptr; }
+    const VARIANT &var = v.v.var;
+    unsigned vt = var.vt & ~VT_BYREF;
+    if (vt != VT_DISPATCH && vt != VT_UNKNOWN) { SetError(c, notObject); return nullptr; }
+    IUnknown *u = (var.vt & VT_BYREF) ? (var.ppunkVal ? *var.ppunkVal : nullptr) : var.punkVal;
+    if (!u) { SetError(c, msg::OleNullObject); return nullptr; }
+    IDispatch *d = nullptr;
+    if (vt == VT_DISPATCH) {
+        d = static_cast<IDispatch *>(u);
+        d->AddRef();
+        return d;
+    }
+    HRESULT hr = u->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&d));
+    if (FAILED(hr) || !d) {
+        if (Disconnected(hr)) SetError(c, msg::OleObjectInvalid);
+        else ComFail(c, "QueryInterface", hr);
+        return nullptr;
+    }
+    return d;
+}
+
+}  // namespace
+
+// Calls a member: `args` are the arguments in script order; with `put` the
+// last of them is the value assigned.
+bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, int n, bool put, VARIANT *result) {
+    DISPID id;
+    HRESULT hr = MemberId(c, d, name, &id);
+    if (FAILED(hr)) {
+        if (Disconnected(hr)) SetError(c, msg::OleObjectInvalid);
+        else ComFail(c, "InvokeMember", hr);
+        AddExtraInfo(c, name);
+        return false;
+    }
+    VARIANT rev[kMaxMemberArgs];
+    // Dispatch calls take their arguments last first.
+    for (int i = 0; i < n; ++i) {
+        VorelValue &a = args[i];
+        if (!(a.v.kind & VK_OBJECT) && !PlainToVariant(c, a)) {
+            if (!Failed(c)) SetError(c, msg::NotConvertibleToVariant);
+            ComFail(c, "BuildParams", E_INVALIDARG);
+            SetError(c, msg::NotConvertibleToVariant);
+            return false;
+        }
+        rev[n - 1 - i] = a.v.var;  // borrowed: the values keep their references
+    }
+    DISPPARAMS dp = {n ? rev : nullptr, nullptr, (UINT)n, 0};
+    DISPID named = DISPID_PROPERTYPUT;
+    WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    if (put) {
+        dp.rgdispidNamedArgs = &named;
+        dp.cNamedArgs = 1;
+        unsigned vt = args[n - 1].v.var.vt;
+        // A value that is itself an object may be put either way; by
+        // reference alone only for values passed by reference.
+        flags = (vt & VT_BYREF) ? DISPATCH_PROPERTYPUTREF
+                : (vt == VT_DISPATCH || vt == VT_UNKNOWN) ? (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)
+                                                          : DISPATCH_PROPERTYPUT;
+    }
+    EXCEPINFO ex;
+    memset(&ex, 0, sizeof ex);
+    UINT argErr = ~0u;
+    VariantInit(result);
+    hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, put ? nullptr : result, &ex, &argErr);
+    if (hr == DISP_E_MEMBERNOTFOUND && put && flags == (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
+        hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUTREF, &dp, nullptr, &ex, &argErr);
+    if (FAILED(hr)) {
+        if (hr == DISP_E_EXCEPTION && ex.pfnDeferredFillIn) ex.pfnDeferredFillIn(&ex);
+        if (Disconnected(hr)) {
+            SetError(c, msg::OleObjectInvalid);
+        } else if (hr == DISP_E_EXCEPTION) {
+            ComFail(c, "InvokeMember", hr, &ex);
+        } else {
+            // The object's own error information, when it left some.
+            EXCEPINFO info;
+            memset(&info, 0, sizeof info);
+            IErrorInfo *ei = nullptr;
+            if (GetErrorInfo(0, &ei) == S_OK && ei) {
+                ei->GetSource(&info.bstrSource);
+                ei->GetDescription(&info.bstrDescription);
+                ei->Release();
+            }
+            ComFail(c, "InvokeMember", hr, &info, argErr, n);
+            SysFreeString(info.bstrSource);
+            SysFreeString(info.bstrDescription);
+        }
+        SysFreeString(ex.bstrSource);
+        SysFreeString(ex.bstrDescription);
+        SysFreeString(ex.bstrHelpFile);
+        VariantClear(result);
+        return false;
+    }
+    SysFreeString(ex.bstrSource);
+    SysFreeString(ex.bstrDescription);
+    SysFreeString(ex.bstrHelpFile);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Object paths
+
+namespace {
+
+bool IsMemberChar(char ch) { return IsAlphaB((uint8_t)ch) || IsDigitB((uint8_t)ch) || ch == '_'; }
+
+const char *SkipBlanks(const char *p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+// Replaces `cur` (an array, or an object holding a safe array) by the
+// element the subscript selects; "[" is next at the cursor.
+bool SelectPathElement(Context *c, VorelValue &cur) {
+    if ((cur.v.kind & VK_OBJECT) && !(cur.v.var.vt & VT_ARRAY)) return true;
+    if ((cur.v.kind & VK_OBJECT) && !ObjectToPlain(c, cur, true)) return false;
+    if (!(cur.v.kind & VK_ARRAY)) return true;
+    GetToken(c);  // "["
+    if (Failed(c)) return false;
+    uint32_t handle = cur.v.str, index = 0;
+    if (!SubscriptIndex(c, handle, &index)) return false;
+    ArrayHeader *a = ArrayLock(handle);
+    if (!a) { SetError(c, msg::ArrayDataAccess); return false; }
+    VorelStoredValue e = ArrayElements(a)[index];
+    ArrayUnlock(handle);
+    if (!IsDefined(e.kind)) { SetError(c, msg::ArrayElementUninitialized); return false; }
+    VorelValue tmp;
+    if (!CopyValue(c, tmp, e)) return false;
+    ValueRelease(c, cur);
+    cur = tmp;
+    return true;
+}
+
+// Reads "(" arguments ")" with "(" next at the cursor; ")" current after.
+bool ReadMemberArguments(Context *c, VorelValue *args, int *n) {
+    GetToken(c);  // "("
+    if (Failed(c)) return false;
+    GetToken(c);
+    if (Failed(c)) return false;
+    if (TokenIs(c, kw::op_rparen)) return true;
+    for (;;) {
+        if (*n >= kMaxMemberArgs - 1) { SetError(c, msg::TooManyArgumentsDefined); return false; }
+        ValueClear(args[*n]);
+        ProcessSubExpression(c, args[*n], 0, 0, nullptr);
+        ++*n;
+        if (Failed(c)) return false;
+        if (TokenIs(c, kw::op_rparen)) return true;
+        if (!TokenIs(c, kw::op_comma)) {
+            Fail(c, msg::WrongArgumentCount, msg::InfoMissingParen);
+            return false;
+        }
+        GetToken(c);
+        if (Failed(c)) return false;
+    }
+}
+
+}  // namespace
+
+void EvaluateObjectPath(Context *c, VorelValue &out) {
+    ValueRelease(c, out);
+    if (!ComStart(c)) return;
+    // The path is read from the line itself: its first word names the
+    // variable; members, arguments and subscripts follow.
+    const char *p = c->tokStart;
+    char base[kNameMax + 2];
+    int n = 0;
+    if (*p == '@') base[n++] = *p++;
+    while (IsMemberChar(*p) && n <= kNameMax) base[n++] = (char)LowerB((uint8_t)*p++);
+    base[n] = 0;
+    char scoped[kNameMax + 8];
+    ScopedVarName(c, base, scoped, sizeof scoped);
+    uint16_t s = FindVar(c, scoped, true);
+    if (s == kNoSlot) return;
+    VorelValue cur;
+    if (!ReadVar(c, s, cur)) return;
+    c->cursor = const_cast<char *>(p);
+    VorelValue args[kMaxMemberArgs];
+    int argc = 0;
+    auto releaseArgs = [&] {
+        for (int i = 0; i < argc; ++i) ValueRelease(c, args[i]);
+        argc = 0;
+    };
+    bool ok = true;
+    if (*c->cursor == '[') ok = SelectPathElement(c, cur);
+    while (ok && !Failed(c)) {
+        const char *q = c->cursor;
+        if (q[0] != '.') break;
+        ++q;
+        char member[256];
+        int m = 0;
+        while (IsMemberChar(*q) && m < (int)sizeof member - 1) member[m++] = *q++;
+        member[m] = 0;
+        if (!m) { SetError(c, msg::IllegalSyntax); ok = false; break; }
+        c->cursor = const_cast<char *>(q);
+        IDispatch *d = DispatchOf(c, cur, msg::OleExecuteBadObject);
+        if (!d) { ok = false; break; }
+        if (*SkipBlanks(c->cursor) == '(') ok = ReadMemberArguments(c, args, &argc);
+        const char *after = c->cursor;
+        bool last = !(after[0] == '.' && IsMemberChar(after[1]));
+        const char *eq = SkipBlanks(after);
+        bool assign = ok && last && c->assignAllowed && eq[0] == '=' && eq[1] != '=';
+        VARIANT result;
+        VariantInit(&result);
+        if (ok && assign) {
+            c->cursor = const_cast<char *>(eq + 1);
+            GetToken(c);
+            if (!Failed(c)) {
+                ValueClear(args[argc]);
+                ProcessSubExpression(c, args[argc], 0, 0, nullptr);
+                ++argc;
+            }
+            ok = !Failed(c);
+            if (ok) {
+                // The statement's value is the value assigned.
+                VorelValue shown;
+                ok = CopyValue(c, shown, args[argc - 1].v);
+                if (ok) {
+                    ok = InvokeMember(c, d, member, args, argc, true, &result);
+                    if (ok) {
+                        ValueRelease(c, cur);
+                        cur = shown;
+                    } else {
+                        ValueRelease(c, shown);
+                    }
+                }
+            }
+            d->Release();
+            releaseArgs();
+            if (ok && c->tokClass != TC_NONE) Fail(c, msg::ExpressionContinues, msg::InfoExtraCharacters);
+            if (Failed(c)) ok = false;
+            if (ok) {
+                out = cur;
+                return;
+            }
+            break;
+        }
+        if (ok) ok = InvokeMember(c, d, member, args, argc, false, &result);
+        d->Release();
+        releaseArgs();
+        if (!ok) break;
+        // The result replaces the object it came from, which is released
+        // here (intermediate objects of a chain live only this long).
+        TakeVariant(c, cur, result);
+        if (*c->cursor == '[' && (cur.v.var.vt & VT_ARRAY)) ok = SelectPathElement(c, cur);
+    }
+    // A safe array result becomes a script array at once.
+    if (ok && !Failed(c) && (cur.v.kind & VK_OBJECT) && (cur.v.var.vt & VT_ARRAY)) ok = ObjectToPlain(c, cur, true);
+    if (!ok || Failed(c)) {
+        ValueRelease(c, cur);
+        return;
+    }
+    GetToken(c);
+    if (Failed(c)) {
+        ValueRelease(c, cur);
+        return;
+    }
+    cur.srcVar = cur.srcFrame = 0xFFFF;
+    out = cur;
+}
+
+// ---------------------------------------------------------------------------
+// ForEach
+
+bool OpenEnumerator(Context *c, const VorelValue &coll, IEnumVARIANT **out) {
+    *out = nullptr;
+    if (!ComStart(c)) return false;
+    IDispatch *d = DispatchOf(c, coll, msg::ForEachBadSyntax);
+    if (!d) return false;
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT r;
+    VariantInit(&r);
+    EXCEPINFO ex;
+    memset(&ex, 0, sizeof ex);
+    HRESULT hr = d->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                           &none, &r, &ex, nullptr);
+    d->Release();
+    if (FAILED(hr)) {
+        ComFail(c, "InvokeMember", hr == DISP_E_MEMBERNOTFOUND ? DISP_E_NOTACOLLECTION : hr, &ex);
+        SysFreeString(ex.bstrSource);
+        SysFreeString(ex.bstrDescription);
+        SysFreeString(ex.bstrHelpFile);
+        return false;
+    }
+    IUnknown *u = (r.vt == VT_UNKNOWN || r.vt == VT_DISPATCH) ? r.punkVal : nullptr;
+    if (!u) {
+        VariantClear(&r);
+        ComFail(c, "InvokeMember", DISP_E_NOTACOLLECTION);
+        return false;
+    }
+    hr = u->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(out));
+    VariantClear(&r);
+    if (FAILED(hr) || !*out) {
+        ComFail(c, "QueryInterface", FAILED(hr) ? hr : E_NOINTERFACE);
+        return false;
+    }
+    return true;
+}
+
+// The next element of `e` into `out`: 1, 0 at the end, -1 with the error.
+int EnumNext(Context *c, IEnumVARIANT *e, VorelValue &out) {
+    VARIANT item;
+    VariantInit(&item);
+    ULONG got = 0;
+    HRESULT hr = e->Next(1, &item, &got);
+    if (FAILED(hr)) {
+        ComFail(c, "IEnumVARIANT::Next", hr);
+        return -1;
+    }
+    if (hr != S_OK || got != 1) {
+        VariantClear(&item);
+        return 0;
+    }
+    TakeVariant(c, out, item);
+    return 1;
+}
+
+IEnumVARIANT *EnumeratorOf(const VorelValue &v) {
+    if (!(v.v.kind & VK_OBJECT) || v.v.var.vt != VT_UNKNOWN || !v.v.var.punkVal) return nullptr;
+    IEnumVARIANT *e = nullptr;
+    if (FAILED(v.v.var.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void **>(&e)))) return nullptr;
+    return e;
+}
+
+bool ForEachOpen(Context *c, const VorelValue &collection, uint16_t *enumSlot) {
+    *enumSlot = 0;
+    IEnumVARIANT *e = nullptr;
+    if (!OpenEnumerator(c, collection, &e)) return false;
+    char name[40];
+    snprintf(name, sizeof name, "@tempcolvar%u", (unsigned)++Com(c).tempColCount);
+    char scoped[kNameMax + 8];
+    ScopedVarName(c, name, scoped, sizeof scoped);
+    uint16_t s = CreateVar(c, scoped, false);
+    if (s == kNoSlot) {
+        e->Release();
+        return false;
+    }
+    VorelValue v;
+    ValueClear(v);
+    VARIANT var;
+    VariantInit(&var);
+    var.vt = VT_UNKNOWN;
+    var.punkVal = e;  // the variable takes the reference
+    TakeVariant(c, v, var);
+    AssignVarMove(c, s, v);
+    *enumSlot = s;
+    return true;
+}
+
+int ForEachNext(Context *c, uint16_t enumSlot, uint16_t loopSlot) {
+    IEnumVARIANT *e = EnumeratorOf({Vars(c)[enumSlot].v, 0, 0xFFFF, 0xFFFF});
+    if (!e) {
+        SetError(c, msg::ForEachBadSyntax);
+        return -1;
+    }
+    VorelValue item;
+    ValueClear(item);
+    int r = EnumNext(c, e, item);
+    e->Release();
+    if (r == 1) AssignVarMove(c, loopSlot, item);
+    ValueRelease(c, item);
+    return r;
+}
+
+}  // namespace vorel
