@@ -119,6 +119,18 @@ IDispatch *DispatchOf(Context *c, const VorelValue &v, unsigned notObject) {
 
 }  // namespace
 
+// A result of a call: objects (and safe arrays, converted where used) stay
+// variants, any other value becomes the plain value at once.
+void TakeResult(Context *c, VorelValue &out, VARIANT &var) {
+    unsigned vt = var.vt & ~VT_BYREF;
+    if (vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY)) {
+        TakeVariant(c, out, var);
+        return;
+    }
+    TakeVariant(c, out, var);
+    ObjectToPlain(c, out, true);
+}
+
 // Calls a member: `args` are the arguments in script order; with `put` the
 // last of them is the value assigned.
 bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, int n, bool put, VARIANT *result) {
@@ -337,7 +349,8 @@ void EvaluateObjectPath(Context *c, VorelValue &out) {
         if (!ok) break;
         // The result replaces the object it came from, which is released
         // here (intermediate objects of a chain live only this long).
-        TakeVariant(c, cur, result);
+        TakeResult(c, cur, result);
+        if (Failed(c)) { ok = false; break; }
         if (*c->cursor == '[' && (cur.v.var.vt & VT_ARRAY)) ok = SelectPathElement(c, cur);
     }
     // A safe array result becomes a script array at once.
@@ -407,8 +420,8 @@ int EnumNext(Context *c, IEnumVARIANT *e, VorelValue &out) {
         VariantClear(&item);
         return 0;
     }
-    TakeVariant(c, out, item);
-    return 1;
+    TakeResult(c, out, item);
+    return Failed(c) ? -1 : 1;
 }
 
 IEnumVARIANT *EnumeratorOf(const VorelValue &v) {

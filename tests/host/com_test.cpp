@@ -1,0 +1,246 @@
+// COM automation objects: objects that Wine ships, and the suite's own
+// in-process server (tests/fixtures/com_server.cpp), registered under
+// HKEY_CLASSES_ROOT for the tests of this file and counting its live
+// objects so that every test can see that no reference leaks.
+#include "host_fixture.h"
+
+#include <string>
+
+namespace {
+
+const char *kClsid = "{7C1F4A3E-2B9D-4E61-8A57-1D3C5B7E9F01}";
+
+class ComTest : public HostFixture {
+protected:
+    static HMODULE server_;
+
+    static std::string serverPath() {
+        char path[MAX_PATH];
+        GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string s = path;
+        return s.substr(0, s.find_last_of("\\/") + 1) + "vorel_test_com.dll";
+    }
+    static void setKey(const std::string &key, const char *name, const std::string &value) {
+        HKEY k;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr), 0);
+        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()), (DWORD)value.size() + 1);
+        RegCloseKey(k);
+    }
+    static void SetUpTestSuite() {
+        std::string clsid = std::string("CLSID\\") + kClsid;
+        setKey(clsid + "\\InprocServer32", nullptr, serverPath());
+        setKey(clsid + "\\InprocServer32", "ThreadingModel", "Apartment");
+        setKey(clsid + "\\ProgID", nullptr, "Vorel.TestObject");
+        setKey("Vorel.TestObject\\CLSID", nullptr, kClsid);
+        // The same module the engine's COM loads, for its counter.
+        server_ = LoadLibraryA(serverPath().c_str());
+    }
+    static void TearDownTestSuite() {
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + kClsid).c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, "Vorel.TestObject");
+        if (server_) FreeLibrary(server_);
+    }
+    static long live() {
+        using Fn = LONG(WINAPI *)();
+        auto f = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(server_, "LiveObjects")));
+        return f ? f() : -1;
+    }
+    bool dialogSays(const std::string &text) const {
+        for (const auto &d : last().dialogs)
+            if (d.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+HMODULE ComTest::server_ = nullptr;
+
+TEST_F(ComTest, WineObjectsWithMembersPutsChainsAndCollections) {
+    run("d = ObjectCreate('Scripting.Dictionary')\n"
+        "d.Add('a', 1)\n"
+        "d.Add('b', 'two')\n"
+        "d.Item('a') = 42\n"
+        "n = d.Count\n"
+        "a = d.Item('a')\n"
+        "b = d.Item('b')\n"
+        "s = ''\n"
+        "ForEach k in d\n"
+        "  s = s : k : ','\n"
+        "Next\n"
+        "keys = d.Keys()\n"
+        "k1 = keys[1]\n"
+        "kn = ArrInfo(keys, 1)\n"
+        "t = ObjectTypeGet(d)\n"
+        "fso = ObjectCreate('Scripting.FileSystemObject')\n"
+        "drive = fso.GetDriveName('c:\\windows\\x.txt')\n"
+        "re = ObjectCreate('VBScript.RegExp')\n"
+        "re.Pattern = '^v[0-9]+$'\n"
+        "hit = re.Test('v12')\n"
+        "miss = re.Test('x12')\n"
+        "sh = ObjectCreate('WScript.Shell')\n"
+        "win = sh.ExpandEnvironmentStrings('%%WINDIR%%')\n"
+        "x = ObjectCreate('MSXML2.DOMDocument')\n"
+        "ok = x.loadXML('<root><item>v</item></root>')\n"
+        "root = x.documentElement.firstChild.nodeName\n"
+        "closed = ObjectClose(d)\n"
+        "after = VarType(d)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("n"), 2);
+    EXPECT_EQ(intVar("a"), 42);
+    EXPECT_EQ(strVar("b"), "two");
+    EXPECT_EQ(strVar("s"), "a,b,");
+    EXPECT_EQ(strVar("k1"), "b");
+    EXPECT_EQ(intVar("kn"), 2);
+    EXPECT_EQ(strVar("t"), "VT_DISPATCH");
+    EXPECT_EQ(strVar("drive"), "c:");
+    EXPECT_EQ(intVar("hit"), -1);
+    EXPECT_EQ(intVar("miss"), 0);
+    EXPECT_NE(strVar("win").find(":\\"), std::string::npos);
+    EXPECT_EQ(strVar("root"), "item");
+    EXPECT_EQ(intVar("closed"), 1);
+    EXPECT_EQ(intVar("after"), 1);
+}
+
+TEST_F(ComTest, VariantsBecomePlainValues) {
+    ints({{"o.Value", 0}, {"o.Err", (int32_t)0x80004005}, {"o.Value + 1", 1}, {"o.Grid[2, 1]", 23},
+          {"o.Grid[0, 1]", 21}, {"ArrInfo(o.Grid, 1)", 3}, {"ArrInfo(o.Grid, 2)", 2}},
+         "o = ObjectCreate('Vorel.TestObject')\n");
+    floats({{"o.Big", 3000000000.0}, {"o.Half", 2.5}, {"o.Half * 2", 5.0}},
+           "o = ObjectCreate('Vorel.TestObject')\n");
+    strings({{"o.Nothing", ""}, {"StrCat('[', o.Nothing, ']')", "[]"}, {"o.Value : ''", "0"}},
+            "o = ObjectCreate('Vorel.TestObject')\n");
+    run("o = ObjectCreate('Vorel.TestObject')\nw = o.When\nn = 'x' : ObjectType('I2', 7)\nu = ObjectType('VT_UI1', 200)\n"
+        "tu = ObjectTypeGet(u)\nb = ObjectType('BOOL', 1)\ntb = ObjectTypeGet(b)\nbv = b + 0\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_NE(strVar("w").find("2024"), std::string::npos) << strVar("w");
+    EXPECT_EQ(strVar("n"), "x7");
+    EXPECT_EQ(strVar("tu"), "VT_UI1");
+    EXPECT_EQ(strVar("tb"), "VT_BOOL");
+    EXPECT_EQ(intVar("bv"), -1);
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
+TEST_F(ComTest, ChainsPutsAndReferences) {
+    run("o = ObjectCreate('Vorel.TestObject')\n"
+        "o.Value = 7\n"
+        "c = o.Child.Child.Child.Value\n"
+        "during = 0\n"
+        "p = o\n"
+        "v = p.Value\n"
+        "Drop(p)\n"
+        "q = o.Child\n"
+        "q.Value = 5\n"
+        "qv = q.Value\n"
+        "ObjectClose(q)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("c"), 0);
+    EXPECT_EQ(intVar("v"), 7);
+    EXPECT_EQ(intVar("qv"), 5);
+    EXPECT_EQ(live(), 1);  // only o: every intermediate object went
+    run("ObjectClose(o)\n");
+    EXPECT_EQ(live(), 0);
+    // Objects held in variables and arrays go when the engine ends.
+    run("o = ObjectCreate('Vorel.TestObject')\na = ArrDimension(2)\na[0] = o.Child\na[1] = o\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(live(), 2);
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
+TEST_F(ComTest, ForEachAndCollectionFunctions) {
+    run("o = ObjectCreate('Vorel.TestObject')\n"
+        "o.Count = 5\n"
+        "sum = 0\n"
+        "ForEach i in o\n"
+        "  sum = sum + i\n"
+        "Next\n"
+        "part = 0\n"
+        "ForEach i in o\n"
+        "  If i == 3 Then Break\n"
+        "  part = part + i\n"
+        "Next\n"
+        "o.Count = 0\n"
+        "none = 0\n"
+        "ForEach i in o\n"
+        "  none = none + 1\n"
+        "Next\n"
+        "o.Count = 2\n"
+        "e = ObjectCollectionOpen(o)\n"
+        "n1 = ObjectCollectionNext(e)\n"
+        "n2 = ObjectCollectionNext(e)\n"
+        "n3 = ObjectCollectionNext(e)\n"
+        "n4 = ObjectCollectionNext(e)\n"
+        "closed = ObjectCollectionClose(e)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("sum"), 15);
+    EXPECT_EQ(intVar("part"), 3);
+    EXPECT_EQ(intVar("none"), 0);
+    EXPECT_EQ(intVar("n1"), 1);
+    EXPECT_EQ(intVar("n2"), 2);
+    EXPECT_EQ(intVar("n3"), 0);
+    EXPECT_EQ(intVar("n4"), 0);
+    EXPECT_EQ(intVar("closed"), 1);
+    run("ObjectClose(o)\n");
+    EXPECT_EQ(live(), 0);
+}
+
+TEST_F(ComTest, EventsCallUserDefinedFunctions) {
+    run("#DefineSubroutine OnPing(n, text)\n"
+        "  got = got + n\n"
+        "  said = said : text : ';'\n"
+        "#EndSubroutine\n"
+        "#DefineFunction OnPingShort(n)\n"
+        "#EndFunction\n"
+        "#DefineFunction TooMany(a, b, c)\n"
+        "#EndFunction\n"
+        "got = 0\n"
+        "said = ''\n"
+        "o = ObjectCreate('Vorel.TestObject')\n"
+        "added = ObjectEventAdd(o, 'Ping', 'OnPing')\n"
+        "o.Fire(3)\n"
+        "o.Later(30)\n"
+        "TimeDelay(1)\n"
+        "removed = ObjectEventRemove(o, 'Ping')\n"
+        "o.Fire(100)\n"
+        "short = ObjectEventAdd(o, 'ping', 'OnPingShort')\n"
+        "ObjectEventRemove(o, 'Ping')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("added"), 1);
+    EXPECT_EQ(intVar("removed"), 1);
+    EXPECT_EQ(intVar("short"), 1);
+    EXPECT_EQ(intVar("got"), 33);
+    EXPECT_EQ(strVar("said"), "now;later;");
+    run("ObjectClose(o)\n");
+    EXPECT_EQ(live(), 0);
+}
+
+TEST_F(ComTest, Errors) {
+    const std::string o = "o = ObjectCreate('Vorel.TestObject')\n";
+    fails({{"x = o.NoSuchMember", 1258},
+           {"x = o.Fail('boom')", 1261},
+           {"x = o.SixDims", 1726},
+           {"x = o.Fire('abc')", 1257},
+           {"y = 5\nx = y.Value", 3131},
+           {"x = nosuch.Value", 3051},
+           {"x = ObjectCreate('No.Such.Class')", 1727},
+           {"x = ObjectClose(5)", 3130},
+           {"x = ObjectCollectionNext(5)", 1795},
+           {"x = ObjectCollectionOpen(ObjectCreate('Scripting.FileSystemObject'))", 1269},
+           {"x = ObjectType('BOGUS', 1)", 1702},
+           {"x = ObjectType('I4', 'abc')", 1703},
+           {"x = ObjectType('UI1', 300)", 1703},
+           {"x = ObjectConstToArray(o)", 1750},
+           {"x = ObjectEventAdd(o, 'Ping', 'nosuch')", 1751},
+           {"#DefineFunction f()\n#EndFunction\nx = ObjectEventAdd(ObjectCreate('Scripting.Dictionary'), 'Ping', 'f')", 1752},
+           {"#DefineFunction f()\n#EndFunction\nx = ObjectEventAdd(o, 'Nope', 'f')", 1753},
+           {"#DefineFunction f(a, b, c)\n#EndFunction\nx = ObjectEventAdd(o, 'Ping', 'f')", 1756},
+           {"x = ObjectClrNew('System.Object')", 1845},
+           {"ForEach i in 5\nNext", 3729}},
+          o);
+    run(o + "x = o.Fail('the reason')\n");
+    EXPECT_EQ(last().finalError, 1261);
+    EXPECT_TRUE(dialogSays("the reason"));
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
+}  // namespace
