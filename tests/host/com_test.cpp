@@ -243,4 +243,94 @@ TEST_F(ComTest, Errors) {
     EXPECT_EQ(live(), 0);
 }
 
+TEST_F(ComTest, BrokenObjectsAndTheArgumentLimit) {
+    const std::string o = "o = ObjectCreate('Vorel.TestObject')\n";
+    std::string args31, args32;
+    for (int i = 1; i <= 31; ++i) args31 += (i > 1 ? ", " : "") + std::to_string(i);
+    args32 = args31 + ", 32";
+    ints({{"o.Args()", 0}, {"o.Args(1, 'two')", 2}, {"o.Args(" + args31 + ")", 31}}, o);
+    fails({{"x = o.NullChild.Value", 1540}, {"x = o.Dead.Value", 1724}, {"x = o.Args(" + args32 + ")", 3070}}, o);
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
+TEST_F(ComTest, FailuresAreDetailedInTheSettingsFile) {
+    char file[MAX_PATH];
+    ExpandEnvironmentStringsA("%APPDATA%\\Skelter\\Settings\\ZOBBATCH.INI", file, sizeof file);
+    auto key = [&](const char *name) {
+        char got[256] = "";
+        GetPrivateProfileStringA("COM & CLR Sub-system", name, "", got, sizeof got, file);
+        return std::string(got);
+    };
+    struct Case { const char *script; int error; const char *function, *code; } cases[] = {
+        {"x = o.NoSuchMember", 1258, "InvokeMember", "6 (0x80020006)"},
+        {"x = o.Fail('why')", 1261, "InvokeMember", "9 (0x80020009)"},
+        {"x = ObjectCreate('No.Such.Class')", 1727, "CComObjectAg::MakeObject", "499 (0x800401F3)"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.script);
+        freshEngine();
+        run(std::string("o = ObjectCreate('Vorel.TestObject')\n") + k.script + "\n");
+        EXPECT_EQ(last().finalError, k.error);
+        EXPECT_EQ(key("Function"), k.function);
+        EXPECT_EQ(key("ErrorCode"), k.code);
+    }
+}
+
+TEST_F(ComTest, EventsOutsideARunAreLetGo) {
+    run("#DefineSubroutine OnPing(n, text)\n"
+        "  got = got + n\n"
+        "#EndSubroutine\n"
+        "got = 0\n"
+        "o = ObjectCreate('Vorel.TestObject')\n"
+        "ObjectEventAdd(o, 'Ping', 'OnPing')\n"
+        "o.Later(10)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    // The timer fires here, between runs, while the test pumps.
+    for (int i = 0; i < 20; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+    run("before = got\no.Fire(2)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("before"), 0);
+    EXPECT_EQ(intVar("got"), 2);
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
+TEST_F(ComTest, RunningObjectsAndConstants) {
+    // An object of the test's own, registered as the running dictionary.
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &clsid), S_OK);
+    IDispatch *dict = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void **>(&dict)), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(RegisterActiveObject(dict, clsid, ACTIVEOBJECT_STRONG, &cookie), S_OK);
+    run("a = ObjectGet('', 'Scripting.Dictionary')\n"
+        "a.Add('k', 1)\n"
+        "b = ObjectOpen('Scripting.Dictionary')\n"
+        "c = ObjectAccess('Scripting.Dictionary', 0)\n"
+        "n = b.Count + c.Count\n"
+        "fso = ObjectCreate('Scripting.FileSystemObject')\n"
+        "k = ObjectConstantsGet(fso)\n"
+        "r = k.ForAppending\n"
+        "t = ObjectConstToArray(k)\n"
+        "rows = t[0, 0]\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("n"), 2);
+    EXPECT_EQ(intVar("r"), 8);
+    EXPECT_GT(intVar("rows"), 0);
+    fails({{"x = ObjectGet('', '')", 1796},
+           {"x = ObjectAccess('Vorel.TestObject', 0)", 1298},
+           {"x = ObjectGet('', 'Vorel.TestObject')", 1298}});
+    freshEngine();
+    RevokeActiveObject(cookie, nullptr);
+    dict->Release();
+    CoUninitialize();
+    EXPECT_EQ(live(), 0);
+}
+
 }  // namespace
