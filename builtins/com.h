@@ -27,8 +27,9 @@ void TakeVariant(Context *c, VorelValue &out, VARIANT &var);
 // The object path at the current token (keyword 26): the members are
 // called in turn and the last result goes to `out`; an assignment to the
 // last member when the context allows one and "=" follows. The token after
-// the path is current on return.
-void EvaluateObjectPath(Context *c, VorelValue &out);
+// the path is current on return. `viaPointer`: the path's first word names
+// a variable that holds a pointer to the object's variable ("*p.Member").
+void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer = false);
 
 // ForEach: opens the enumerator of `collection` into a hidden variable
 // (its slot in *enumSlot); then fetches the next element into the loop

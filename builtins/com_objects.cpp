@@ -7,6 +7,7 @@
 #include "arrays.h"
 #include "chars.h"
 #include "expression.h"
+#include "pointers.h"
 #include "variables.h"
 #include <cstdio>
 #include <cstring>
@@ -265,7 +266,7 @@ bool ReadMemberArguments(Context *c, VorelValue *args, int *n) {
 
 }  // namespace
 
-void EvaluateObjectPath(Context *c, VorelValue &out) {
+void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer) {
     ValueRelease(c, out);
     if (!ComStart(c)) return;
     // The path is read from the line itself: its first word names the
@@ -282,6 +283,20 @@ void EvaluateObjectPath(Context *c, VorelValue &out) {
     if (s == kNoSlot) return;
     VorelValue cur;
     if (!ReadVar(c, s, cur)) return;
+    if (viaPointer) {
+        // The variable the pointer names holds the object.
+        bool isText = (cur.v.kind & (VK_STRING | VK_WSTRING)) && !(cur.v.kind & (VK_ARRAY | VK_OBJECT));
+        VorelValue target;
+        ValueClear(target);
+        bool ok = isText && ToAnsi(c, cur) && ReadViaPointer(c, HeapStr(c, cur.v.str), target);
+        ValueRelease(c, cur);
+        if (!ok) {
+            ValueRelease(c, target);
+            if (!Failed(c)) SetError(c, msg::NotVariablePointer);
+            return;
+        }
+        cur = target;
+    }
     c->cursor = const_cast<char *>(p);
     VorelValue args[kMaxMemberArgs];
     int argc = 0;

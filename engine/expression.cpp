@@ -523,7 +523,14 @@ void Level9(Context *c, VorelValue &out) {
     switch (kind) {
     case KK_UNOP: {
         GetToken(c);
-        if (Failed(c) || !EnterNesting(c)) return;
+        if (Failed(c)) return;
+        if (id == kw::op_star && TokenIs(c, kw::q_oleobject)) {
+            // "*p.Member": the members of the object that p points to.
+            EvaluateObjectPath(c, out, true);
+            if (!Failed(c)) out.srcVar = out.srcFrame = 0xFFFF;
+            return;
+        }
+        if (!EnterNesting(c)) return;
         Level9(c, out);
         --c->evalDepth;
         if (Failed(c)) return;

@@ -333,4 +333,30 @@ TEST_F(ComTest, RunningObjectsAndConstants) {
     EXPECT_EQ(live(), 0);
 }
 
+TEST_F(ComTest, TextBothWaysAndPathsThroughPointers) {
+    run("d = ObjectCreate('Scripting.Dictionary')\n"
+        "smile = ChrHexToUnicode('263A', 1)\n"
+        "d.Add(smile, 'wide key')\n"
+        "d.Add('ansi', smile : 'x')\n"
+        "w = d.Item('ansi')\n"
+        "k = d.Item(smile)\n"
+        "wk = VarType(w)\n"
+        "n = StrLen(w)\n"
+        "#DefineFunction count(ptr)\n"
+        "  *ptr.Item('added') = 1\n"
+        "  Return *ptr.Count\n"
+        "#EndFunction\n"
+        "c = count(&d)\n"
+        "p = &d\n"
+        "via = *p.Item('added')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(wstrVar("w"), L"\x263Ax");
+    EXPECT_EQ(strVar("k"), "wide key");
+    EXPECT_EQ(intVar("wk"), 128);
+    EXPECT_EQ(intVar("n"), 2);
+    EXPECT_EQ(intVar("c"), 3);
+    EXPECT_EQ(intVar("via"), 1);
+    fails({{"x = 5\np = &x\ny = *p.Count", 3131}, {"p = 'nothing'\ny = *p.Count", 3813}});
+}
+
 }  // namespace
