@@ -57,9 +57,9 @@ public:
         if (res) VariantInit(res);
         auto h = handlers.find(id);
         if (h == handlers.end()) return S_OK;
-        // Only into a run on this thread, and only with a structure frame
-        // free for the call; otherwise the event is let go.
-        if (ActiveRun() != c || c->structDepth + 2 > kStructDepth || c->error) return S_OK;
+        // Only into a run on this thread, with no error pending and a
+        // structure frame free for the call; otherwise the event is let go.
+        if (ActiveRun() != c || c->structDepth >= kStructDepth || c->error) return S_OK;
         int idx = h->second;
         if (!c->udfs || idx >= c->udfCount) return S_OK;
         int want = c->udfs[idx].paramCount;

@@ -359,4 +359,23 @@ TEST_F(ComTest, TextBothWaysAndPathsThroughPointers) {
     fails({{"x = 5\np = &x\ny = *p.Count", 3131}, {"p = 'nothing'\ny = *p.Count", 3813}});
 }
 
+TEST_F(ComTest, EventsNeedAFreeStructureFrame) {
+    // Each block If keeps a frame open around the call that fires the
+    // event; the handler's call needs a frame of its own.
+    for (int open : {99, 100}) {
+        SCOPED_TRACE(open);
+        freshEngine();
+        std::string script = "#DefineSubroutine OnPing(n)\n  got = got + n\n#EndSubroutine\n"
+                             "got = 0\no = ObjectCreate('Vorel.TestObject')\nObjectEventAdd(o, 'Ping', 'OnPing')\n";
+        for (int i = 0; i < open; ++i) script += "If 1 Then\n";
+        script += "o.Fire(5)\n";
+        for (int i = 0; i < open; ++i) script += "EndIf\n";
+        run(script);
+        ASSERT_TRUE(last().ok()) << last().finalError;
+        EXPECT_EQ(intVar("got"), open == 99 ? 5 : 0);
+    }
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
 }  // namespace
