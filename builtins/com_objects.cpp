@@ -118,6 +118,33 @@ IDispatch *DispatchOf(Context *c, const VorelValue &v, unsigned notObject) {
     return d;
 }
 
+// How member `id` of `d` takes an assigned object: put, put by reference,
+// or (when the type information does not say) both.
+WORD PutKindOf(IDispatch *d, DISPID id) {
+    WORD both = DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
+    ITypeInfo *ti = nullptr;
+    UINT count = 0;
+    if (FAILED(d->GetTypeInfoCount(&count)) || !count || FAILED(d->GetTypeInfo(0, LOCALE_USER_DEFAULT, &ti)) || !ti)
+        return both;
+    bool put = false, putref = false;
+    TYPEATTR *ta = nullptr;
+    if (SUCCEEDED(ti->GetTypeAttr(&ta))) {
+        for (UINT i = 0; i < ta->cFuncs; ++i) {
+            FUNCDESC *fd = nullptr;
+            if (FAILED(ti->GetFuncDesc(i, &fd))) continue;
+            if (fd->memid == id) {
+                if (fd->invkind == INVOKE_PROPERTYPUT) put = true;
+                if (fd->invkind == INVOKE_PROPERTYPUTREF) putref = true;
+            }
+            ti->ReleaseFuncDesc(fd);
+        }
+        ti->ReleaseTypeAttr(ta);
+    }
+    ti->Release();
+    if (put != putref) return put ? DISPATCH_PROPERTYPUT : DISPATCH_PROPERTYPUTREF;
+    return both;
+}
+
 }  // namespace
 
 // A result of a call: objects (and safe arrays, converted where used) stay
@@ -162,10 +189,11 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
         dp.rgdispidNamedArgs = &named;
         dp.cNamedArgs = 1;
         unsigned vt = args[n - 1].v.var.vt;
-        // A value that is itself an object may be put either way; by
-        // reference alone only for values passed by reference.
+        // A value that is itself an object is put as the member's type
+        // information says, or both ways when it says nothing; by reference
+        // alone only for values passed by reference.
         flags = (vt & VT_BYREF) ? DISPATCH_PROPERTYPUTREF
-                : (vt == VT_DISPATCH || vt == VT_UNKNOWN) ? (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)
+                : (vt == VT_DISPATCH || vt == VT_UNKNOWN) ? PutKindOf(d, id)
                                                           : DISPATCH_PROPERTYPUT;
     }
     EXCEPINFO ex;
@@ -173,8 +201,17 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
     UINT argErr = ~0u;
     VariantInit(result);
     hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &dp, put ? nullptr : result, &ex, &argErr);
-    if (hr == DISP_E_MEMBERNOTFOUND && put && flags == (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
-        hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUTREF, &dp, nullptr, &ex, &argErr);
+    if (FAILED(hr) && put && flags == (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        // Some objects take only one of the two kinds at a time.
+        for (WORD one : {(WORD)DISPATCH_PROPERTYPUTREF, (WORD)DISPATCH_PROPERTYPUT}) {
+            SysFreeString(ex.bstrSource);
+            SysFreeString(ex.bstrDescription);
+            SysFreeString(ex.bstrHelpFile);
+            memset(&ex, 0, sizeof ex);
+            hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, one, &dp, nullptr, &ex, &argErr);
+            if (SUCCEEDED(hr)) break;
+        }
+    }
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION && ex.pfnDeferredFillIn) ex.pfnDeferredFillIn(&ex);
         if (Disconnected(hr)) {

@@ -80,6 +80,12 @@ TEST_F(ComTest, WineObjectsWithMembersPutsChainsAndCollections) {
         "x = ObjectCreate('MSXML2.DOMDocument')\n"
         "ok = x.loadXML('<root><item>v</item></root>')\n"
         "root = x.documentElement.firstChild.nodeName\n"
+        "inner = ObjectCreate('Scripting.Dictionary')\n"
+        "inner.Add('x', 1)\n"
+        "outer = ObjectCreate('Scripting.Dictionary')\n"
+        "outer.Add('k', 0)\n"
+        "outer.Item('k') = inner\n"
+        "nested = outer.Item('k').Count\n"
         "closed = ObjectClose(d)\n"
         "after = VarType(d)\n");
     ASSERT_TRUE(last().ok()) << last().finalError;
@@ -95,6 +101,7 @@ TEST_F(ComTest, WineObjectsWithMembersPutsChainsAndCollections) {
     EXPECT_EQ(intVar("miss"), 0);
     EXPECT_NE(strVar("win").find(":\\"), std::string::npos);
     EXPECT_EQ(strVar("root"), "item");
+    EXPECT_EQ(intVar("nested"), 1);
     EXPECT_EQ(intVar("closed"), 1);
     EXPECT_EQ(intVar("after"), 1);
 }
