@@ -145,6 +145,30 @@ TEST_F(ComTest, ChainsPutsAndReferences) {
     EXPECT_EQ(live(), 1);  // only o: every intermediate object went
     run("ObjectClose(o)\n");
     EXPECT_EQ(live(), 0);
+    // Locals go with their function; a returned object lives on in its
+    // variable until that is given something else.
+    run("#DefineFunction make(keep)\n"
+        "  t = ObjectCreate('Vorel.TestObject')\n"
+        "  u = t.Child\n"
+        "  If keep Then Return t\n"
+        "  Return 0\n"
+        "#EndFunction\n"
+        "r = make(0)\n"
+        "gone = 0\n"
+        "k = make(1)\n"
+        "a = ArrDimension(2)\n"
+        "a[0] = k\n"
+        "ta = ObjectTypeGet(a[0])\n"
+        "tk = ObjectTypeGet(k)\n"
+        "tr = ObjectTypeGet(r)\n"
+        "k = 1\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("ta"), "VT_DISPATCH");
+    EXPECT_EQ(strVar("tk"), "VT_DISPATCH");
+    EXPECT_EQ(strVar("tr"), "");
+    EXPECT_EQ(live(), 1);  // the array element
+    run("a[0] = 0\n");
+    EXPECT_EQ(live(), 0);
     // Objects held in variables and arrays go when the engine ends.
     run("o = ObjectCreate('Vorel.TestObject')\na = ArrDimension(2)\na[0] = o.Child\na[1] = o\n");
     ASSERT_TRUE(last().ok()) << last().finalError;
