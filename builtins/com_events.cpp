@@ -1,8 +1,8 @@
 // COM events: a sink of the engine's own, connected to an object's default
 // source interface, calls user-defined functions when events fire.
+#include "kit.h"
 #include "com.h"
 #include "com_state.h"
-#include "kit.h"
 #include "active_run.h"
 #include "calls.h"
 #include "dispatch.h"

@@ -1,9 +1,9 @@
 // COM automation functions: creating and getting objects, closing them,
 // collections, constants of type libraries, variants of a chosen type, and
 // the engine's COM start-up and shut-down.
+#include "kit.h"
 #include "com.h"
 #include "com_state.h"
-#include "kit.h"
 #include "arrays.h"
 #include "pointers.h"
 #include "variables.h"

@@ -1,9 +1,9 @@
 // COM automation: member calls through the dispatch interface, object
 // paths of the expression evaluator, releasing object values, and the
 // enumerator of the ForEach statement.
+#include "kit.h"
 #include "com.h"
 #include "com_state.h"
-#include "kit.h"
 #include "arrays.h"
 #include "chars.h"
 #include "expression.h"
@@ -97,12 +97,12 @@ bool Disconnected(HRESULT hr) {
 // The dispatch interface of an object value, with a reference; nullptr
 // with the error set.
 IDispatch *DispatchOf(Context *c, const VorelValue &v, unsigned notObject) {
-    if (!(v.v.kind & VK_OBJECT)) { SetError(c, notObject); return nullptr; }
+    if (!(v.v.kind & VK_OBJECT)) { Fail(c, notObject); return nullptr; }
     const VARIANT &var = v.v.var;
     unsigned vt = var.vt & ~VT_BYREF;
-    if (vt != VT_DISPATCH && vt != VT_UNKNOWN) { SetError(c, notObject); return nullptr; }
+    if (vt != VT_DISPATCH && vt != VT_UNKNOWN) { Fail(c, notObject); return nullptr; }
     IUnknown *u = (var.vt & VT_BYREF) ? (var.ppunkVal ? *var.ppunkVal : nullptr) : var.punkVal;
-    if (!u) { SetError(c, msg::OleNullObject); return nullptr; }
+    if (!u) { Fail(c, msg::OleNullObject); return nullptr; }
     IDispatch *d = nullptr;
     if (vt == VT_DISPATCH) {
         d = static_cast<IDispatch *>(u);
@@ -111,7 +111,7 @@ IDispatch *DispatchOf(Context *c, const VorelValue &v, unsigned notObject) {
     }
     HRESULT hr = u->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&d));
     if (FAILED(hr) || !d) {
-        if (Disconnected(hr)) SetError(c, msg::OleObjectInvalid);
+        if (Disconnected(hr)) Fail(c, msg::OleObjectInvalid);
         else ComFail(c, "QueryInterface", hr);
         return nullptr;
     }
@@ -165,7 +165,7 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
     DISPID id;
     HRESULT hr = MemberId(c, d, name, &id);
     if (FAILED(hr)) {
-        if (Disconnected(hr)) SetError(c, msg::OleObjectInvalid);
+        if (Disconnected(hr)) Fail(c, msg::OleObjectInvalid);
         else ComFail(c, "InvokeMember", hr);
         AddExtraInfo(c, name);
         return false;
@@ -175,9 +175,9 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
     for (int i = 0; i < n; ++i) {
         VorelValue &a = args[i];
         if (!(a.v.kind & VK_OBJECT) && !PlainToVariant(c, a)) {
-            if (!Failed(c)) SetError(c, msg::NotConvertibleToVariant);
+            if (!Failed(c)) Fail(c, msg::NotConvertibleToVariant);
             ComFail(c, "BuildParams", E_INVALIDARG);
-            SetError(c, msg::NotConvertibleToVariant);
+            Fail(c, msg::NotConvertibleToVariant);
             return false;
         }
         rev[n - 1 - i] = a.v.var;  // borrowed: the values keep their references
@@ -215,7 +215,7 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
     if (FAILED(hr)) {
         if (hr == DISP_E_EXCEPTION && ex.pfnDeferredFillIn) ex.pfnDeferredFillIn(&ex);
         if (Disconnected(hr)) {
-            SetError(c, msg::OleObjectInvalid);
+            Fail(c, msg::OleObjectInvalid);
         } else if (hr == DISP_E_EXCEPTION) {
             ComFail(c, "InvokeMember", hr, &ex);
         } else {
@@ -267,10 +267,10 @@ bool SelectPathElement(Context *c, VorelValue &cur) {
     uint32_t handle = cur.v.str, index = 0;
     if (!SubscriptIndex(c, handle, &index)) return false;
     ArrayHeader *a = ArrayLock(handle);
-    if (!a) { SetError(c, msg::ArrayDataAccess); return false; }
+    if (!a) { Fail(c, msg::ArrayDataAccess); return false; }
     VorelStoredValue e = ArrayElements(a)[index];
     ArrayUnlock(handle);
-    if (!IsDefined(e.kind)) { SetError(c, msg::ArrayElementUninitialized); return false; }
+    if (!IsDefined(e.kind)) { Fail(c, msg::ArrayElementUninitialized); return false; }
     VorelValue tmp;
     if (!CopyValue(c, tmp, e)) return false;
     ValueRelease(c, cur);
@@ -286,7 +286,7 @@ bool ReadMemberArguments(Context *c, VorelValue *args, int *n) {
     if (Failed(c)) return false;
     if (TokenIs(c, kw::op_rparen)) return true;
     for (;;) {
-        if (*n >= kMaxMemberArgs - 1) { SetError(c, msg::TooManyArgumentsDefined); return false; }
+        if (*n >= kMaxMemberArgs - 1) { Fail(c, msg::TooManyArgumentsDefined); return false; }
         ValueClear(args[*n]);
         ProcessSubExpression(c, args[*n], 0, 0, nullptr);
         ++*n;
@@ -329,7 +329,7 @@ void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer) {
         ValueRelease(c, cur);
         if (!ok) {
             ValueRelease(c, target);
-            if (!Failed(c)) SetError(c, msg::NotVariablePointer);
+            if (!Failed(c)) Fail(c, msg::NotVariablePointer);
             return;
         }
         cur = target;
@@ -351,7 +351,7 @@ void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer) {
         int m = 0;
         while (IsMemberChar(*q) && m < (int)sizeof member - 1) member[m++] = *q++;
         member[m] = 0;
-        if (!m) { SetError(c, msg::IllegalSyntax); ok = false; break; }
+        if (!m) { Fail(c, msg::IllegalSyntax); ok = false; break; }
         c->cursor = const_cast<char *>(q);
         IDispatch *d = DispatchOf(c, cur, msg::OleExecuteBadObject);
         if (!d) { ok = false; break; }
@@ -511,7 +511,7 @@ bool ForEachOpen(Context *c, const VorelValue &collection, uint16_t *enumSlot) {
 int ForEachNext(Context *c, uint16_t enumSlot, uint16_t loopSlot) {
     IEnumVARIANT *e = EnumeratorOf({Vars(c)[enumSlot].v, 0, 0xFFFF, 0xFFFF});
     if (!e) {
-        SetError(c, msg::ForEachBadSyntax);
+        Fail(c, msg::ForEachBadSyntax);
         return -1;
     }
     VorelValue item;

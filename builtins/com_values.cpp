@@ -1,8 +1,8 @@
 // COM automation: start-up, variants and plain values in both directions,
 // safe arrays and script arrays, type names and the error mapping.
+#include "kit.h"
 #include "com.h"
 #include "com_state.h"
-#include "kit.h"
 #include "arrays.h"
 #include "messages.h"
 #include <cstdio>
@@ -79,7 +79,7 @@ std::string Narrow(const wchar_t *w) {
 }  // namespace
 
 void ComFail(Context *c, const char *step, HRESULT hr, const EXCEPINFO *ex, unsigned argError, int argc) {
-    SetError(c, ComErrorNumber(hr));
+    Fail(c, ComErrorNumber(hr));
     std::string ini = SettingsFilePath();
     const char *section = "COM & CLR Sub-system";
     WritePrivateProfileStringA(section, "Function", step, ini.c_str());
@@ -243,7 +243,7 @@ bool SafeArrayToArray(Context *c, SAFEARRAY *sa, VorelValue &out, bool report);
 // Converts `var` (no by-reference) into the plain value `v`.
 bool PlainFrom(Context *c, VorelValue &v, const VARIANT &var, bool report, int depth) {
     auto fail = [&](unsigned code) {
-        if (report && !Failed(c)) SetError(c, code);
+        if (report && !Failed(c)) Fail(c, code);
         return false;
     };
     unsigned vt = var.vt;
@@ -328,7 +328,7 @@ void ViewElement(void *data, unsigned vt, unsigned size, uint32_t k, VARIANT &vi
 
 bool SafeArrayToArray(Context *c, SAFEARRAY *sa, VorelValue &out, bool report) {
     auto fail = [&](unsigned code) {
-        if (report) SetError(c, code);
+        if (report) Fail(c, code);
         return false;
     };
     if (!sa) return fail(msg::OleSafeArrayInfo);
@@ -386,7 +386,7 @@ bool SafeArrayToArray(Context *c, SAFEARRAY *sa, VorelValue &out, bool report) {
         }
         if (ok && IsDefined(e.v.kind)) ok = ArraySetElement(c, arr.v.str, k, e);
         ValueRelease(c, e);
-        if (!ok && report && !Failed(c)) SetError(c, msg::OleSafeArrayData);
+        if (!ok && report && !Failed(c)) Fail(c, msg::OleSafeArrayData);
     }
     SafeArrayUnaccessData(sa);
     if (!ok) {
@@ -411,11 +411,11 @@ bool ArrayToSafeArray(Context *c, uint32_t handle, SAFEARRAY **out) {
         b[n].cElements = head.ndims ? head.dims[nd - 1 - n] : 0;
     }
     SAFEARRAY *sa = SafeArrayCreate(VT_VARIANT, (UINT)nd, b);
-    if (!sa) { SetError(c, msg::OleSafeArrayCreate); return false; }
+    if (!sa) { Fail(c, msg::OleSafeArrayCreate); return false; }
     VARIANT *data = nullptr;
     if (FAILED(SafeArrayAccessData(sa, reinterpret_cast<void **>(&data)))) {
         SafeArrayDestroy(sa);
-        SetError(c, msg::OleSafeArrayCreate);
+        Fail(c, msg::OleSafeArrayCreate);
         return false;
     }
     bool ok = true;
@@ -438,7 +438,7 @@ bool ArrayToSafeArray(Context *c, uint32_t handle, SAFEARRAY **out) {
     SafeArrayUnaccessData(sa);
     if (!ok) {
         SafeArrayDestroy(sa);
-        if (!Failed(c)) SetError(c, msg::OleSafeArrayCreate);
+        if (!Failed(c)) Fail(c, msg::OleSafeArrayCreate);
         return false;
     }
     *out = sa;
@@ -498,16 +498,16 @@ bool PlainToVariant(Context *c, VorelValue &v) {
         const wchar_t *w = HeapWStr(c, v.v.wstr);
         var.vt = VT_BSTR;
         var.bstrVal = SysAllocStringLen(w, (UINT)wcslen(w));
-        if (!var.bstrVal) { SetError(c, msg::ComAllocFailed); return false; }
+        if (!var.bstrVal) { Fail(c, msg::ComAllocFailed); return false; }
     } else if (k & VK_STRING) {
         const char *s = HeapStr(c, v.v.str);
         int n = MultiByteToWideChar(c->codePage, 0, s, -1, nullptr, 0);
         var.vt = VT_BSTR;
         var.bstrVal = SysAllocStringLen(nullptr, (UINT)(n > 0 ? n - 1 : 0));
-        if (!var.bstrVal) { SetError(c, msg::ComAllocFailed); return false; }
+        if (!var.bstrVal) { Fail(c, msg::ComAllocFailed); return false; }
         if (n > 1) MultiByteToWideChar(c->codePage, 0, s, -1, var.bstrVal, n);
     } else {
-        SetError(c, msg::NotConvertibleToVariant);
+        Fail(c, msg::NotConvertibleToVariant);
         return false;
     }
     uint16_t sv = v.srcVar, sf = v.srcFrame;

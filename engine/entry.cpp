@@ -26,11 +26,6 @@
 
 namespace vorel {
 
-Context *&ActiveRun() {
-    static thread_local Context *running = nullptr;
-    return running;
-}
-
 HINSTANCE g_module = nullptr;
 
 namespace {
