@@ -29,7 +29,11 @@ void TakeVariant(Context *c, VorelValue &out, VARIANT &var);
 // last member when the context allows one and "=" follows. The token after
 // the path is current on return. `viaPointer`: the path's first word names
 // a variable that holds a pointer to the object's variable ("*p.Member").
-void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer = false);
+// `origin` is where the path (or its "*") begins in the line.
+void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer, const char *origin);
+// Records where the statement being evaluated begins: only a path that
+// begins there may assign to its last member.
+void ObjectPathStatementStart(Context *c, const char *at);
 
 // ForEach: opens the enumerator of `collection` into a hidden variable
 // (its slot in *enumSlot); then fetches the next element into the loop

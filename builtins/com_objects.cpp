@@ -303,7 +303,9 @@ bool ReadMemberArguments(Context *c, VorelValue *args, int *n) {
 
 }  // namespace
 
-void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer) {
+void ObjectPathStatementStart(Context *c, const char *at) { Com(c).statementStart = at; }
+
+void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer, const char *origin) {
     ValueRelease(c, out);
     if (!ComStart(c)) return;
     // The path is read from the line itself: its first word names the
@@ -359,7 +361,8 @@ void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer) {
         const char *after = c->cursor;
         bool last = !(after[0] == '.' && IsMemberChar(after[1]));
         const char *eq = SkipBlanks(after);
-        bool assign = ok && last && c->assignAllowed && eq[0] == '=' && eq[1] != '=';
+        bool assign = ok && last && c->assignAllowed && origin == Com(c).statementStart && eq[0] == '=' &&
+                      eq[1] != '=';
         VARIANT result;
         VariantInit(&result);
         if (ok && assign) {

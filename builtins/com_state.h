@@ -24,6 +24,7 @@ struct ComState {
     uint8_t started;         // 1 started by the engine, 2 already running on the thread
     uint32_t tempColCount;   // numbers of ForEach's hidden enumerator variables
     EventSink *sinks;        // event connections, newest first
+    const char *statementStart;  // where an assigning object path must begin
     DispIdEntry cache[kDispIdCache];
 };
 

@@ -522,11 +522,12 @@ void Level9(Context *c, VorelValue &out) {
     if (kind != ~0u && (kind & KK_UNAVAILABLE)) { SetError(c, msg::FunctionNotAvailable); return; }
     switch (kind) {
     case KK_UNOP: {
+        const char *star = c->tokStart;
         GetToken(c);
         if (Failed(c)) return;
         if (id == kw::op_star && TokenIs(c, kw::q_oleobject)) {
             // "*p.Member": the members of the object that p points to.
-            EvaluateObjectPath(c, out, true);
+            EvaluateObjectPath(c, out, true, star);
             if (!Failed(c)) out.srcVar = out.srcFrame = 0xFFFF;
             return;
         }
@@ -541,7 +542,7 @@ void Level9(Context *c, VorelValue &out) {
     case KK_FUNC:
         if (id == kw::q_oleobject) {
             // Members of an object (or of an element of an array).
-            EvaluateObjectPath(c, out);
+            EvaluateObjectPath(c, out, false, c->tokStart);
             return;
         }
         FunctionCall(c, out, id);
@@ -745,6 +746,8 @@ namespace {
 void Evaluate(Context *c, VorelValue &result, int allowAssign, int throughPointer) {
     uint8_t saved = c->assignAllowed;
     c->assignAllowed = (uint8_t)(allowAssign != 0);
+    // Only an object path that begins the statement may assign.
+    if (allowAssign) ObjectPathStatementStart(c, c->tokStart);
     // Only a statement can assign; elsewhere a "=" is caught by the
     // comparison level with the same error.
     if (c->tokClass == TC_VARIABLE && (allowAssign || throughPointer || AssignmentAhead(c))) {

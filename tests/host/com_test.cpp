@@ -265,7 +265,9 @@ TEST_F(ComTest, Errors) {
            {"#DefineFunction f()\n#EndFunction\nx = ObjectEventAdd(o, 'Nope', 'f')", 1753},
            {"#DefineFunction f(a, b, c)\n#EndFunction\nx = ObjectEventAdd(o, 'Ping', 'f')", 1756},
            {"x = ObjectClrNew('System.Object')", 1845},
-           {"ForEach i in 5\nNext", 3729}},
+           {"ForEach i in 5\nNext", 3729},
+           {"x = o.Value = 5", 3069},
+           {"If o.Value = 5 Then x = 1", 3069}},
           o);
     run(o + "x = o.Fail('the reason')\n");
     EXPECT_EQ(last().finalError, 1261);
