@@ -308,6 +308,9 @@ void ObjectPathStatementStart(Context *c, const char *at) { Com(c).statementStar
 void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer, const char *origin) {
     ValueRelease(c, out);
     if (!ComStart(c)) return;
+    // Decided now: arguments may call functions whose statements begin
+    // elsewhere.
+    const bool mayAssign = c->assignAllowed && origin == Com(c).statementStart;
     // The path is read from the line itself: its first word names the
     // variable; members, arguments and subscripts follow.
     const char *p = c->tokStart;
@@ -361,8 +364,7 @@ void EvaluateObjectPath(Context *c, VorelValue &out, bool viaPointer, const char
         const char *after = c->cursor;
         bool last = !(after[0] == '.' && IsMemberChar(after[1]));
         const char *eq = SkipBlanks(after);
-        bool assign = ok && last && c->assignAllowed && origin == Com(c).statementStart && eq[0] == '=' &&
-                      eq[1] != '=';
+        bool assign = ok && last && mayAssign && eq[0] == '=' && eq[1] != '=';
         VARIANT result;
         VariantInit(&result);
         if (ok && assign) {

@@ -86,6 +86,12 @@ TEST_F(ComTest, WineObjectsWithMembersPutsChainsAndCollections) {
         "outer.Add('k', 0)\n"
         "outer.Item('k') = inner\n"
         "nested = outer.Item('k').Count\n"
+        "#DefineFunction key()\n"
+        "  t = 1\n"
+        "  Return 'k'\n"
+        "#EndFunction\n"
+        "outer.Item(key()) = 'by key'\n"
+        "bykey = outer.Item('k')\n"
         "closed = ObjectClose(d)\n"
         "after = VarType(d)\n");
     ASSERT_TRUE(last().ok()) << last().finalError;
@@ -102,6 +108,7 @@ TEST_F(ComTest, WineObjectsWithMembersPutsChainsAndCollections) {
     EXPECT_NE(strVar("win").find(":\\"), std::string::npos);
     EXPECT_EQ(strVar("root"), "item");
     EXPECT_EQ(intVar("nested"), 1);
+    EXPECT_EQ(strVar("bykey"), "by key");
     EXPECT_EQ(intVar("closed"), 1);
     EXPECT_EQ(intVar("after"), 1);
 }
