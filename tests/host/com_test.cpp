@@ -418,4 +418,42 @@ TEST_F(ComTest, EventsNeedAFreeStructureFrame) {
     EXPECT_EQ(live(), 0);
 }
 
+TEST_F(ComTest, ArraysGoToObjectsAndComeBack) {
+    run("o = ObjectCreate('Vorel.TestObject')\n"
+        "a = ArrDimension(3, 2)\n"
+        "For i = 0 to 2\n"
+        "  For j = 0 to 1\n"
+        "    a[i, j] = i * 10 + j\n"
+        "  Next\n"
+        "Next\n"
+        "a[2, 1] = 'text'\n"
+        "shape = o.Shape(a)\n"
+        "b = o.Echo(a)\n"
+        "d1 = ArrInfo(b, 1)\n"
+        "d2 = ArrInfo(b, 2)\n"
+        "e = b[1, 1]\n"
+        "t = b[2, 1]\n"
+        "v = ObjectType('ARRAY|VARIANT', a)\n"
+        "tv = ObjectTypeGet(v)\n"
+        "vshape = o.Shape(v)\n"
+        "one = ArrDimension(4)\n"
+        "oneshape = o.Shape(one)\n"
+        "same = o.Echo('plain')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("shape"), "12|2x3");  // VT_VARIANT; the last script dimension first
+    EXPECT_EQ(intVar("d1"), 3);
+    EXPECT_EQ(intVar("d2"), 2);
+    EXPECT_EQ(intVar("e"), 11);
+    EXPECT_EQ(strVar("t"), "text");
+    EXPECT_EQ(strVar("tv"), "VT_ARRAY|VT_VARIANT");
+    EXPECT_EQ(strVar("vshape"), "12|2x3");
+    EXPECT_EQ(strVar("oneshape"), "12|4");
+    EXPECT_EQ(strVar("same"), "plain");
+    fails({{"x = ObjectType('ARRAY|I4', a)", 1703}, {"x = ObjectType('BYREF|I4', 1)", 1702},
+           {"x = ObjectType('ARRAY|VARIANT', 5)", 1703}},
+          "a = ArrDimension(2)\n");
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
 }  // namespace
