@@ -3,6 +3,7 @@
 // HKEY_CLASSES_ROOT for the tests of this file and counting its live
 // objects so that every test can see that no reference leaks.
 #include "host_fixture.h"
+#include "../../resources/resource.h"
 
 #include <string>
 
@@ -45,10 +46,20 @@ protected:
         auto f = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(server_, "LiveObjects")));
         return f ? f() : -1;
     }
-    bool dialogSays(const std::string &text) const {
+    // Runs `script`, asks the error box for its extra information and
+    // returns that text.
+    std::string extraInfoOf(const std::string &script) {
+        host().setAnswerPolicy([&](const vorel::DialogRecord &d) {
+            if (d.title.rfind("Error:", 0) != 0) return 1;
+            HWND dialog = FindWindowA("#32770", d.title.c_str());
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_ERR_MOREINFO, BN_CLICKED), 0);
+            return IDC_ERR_CONTINUE;
+        });
+        run(script);
+        host().setAnswerPolicy(nullptr);
         for (const auto &d : last().dialogs)
-            if (d.text.find(text) != std::string::npos) return true;
-        return false;
+            if (d.title == "More Error Information") return d.text;
+        return {};
     }
 };
 HMODULE ComTest::server_ = nullptr;
@@ -276,9 +287,22 @@ TEST_F(ComTest, Errors) {
            {"x = o.Value = 5", 3069},
            {"If o.Value = 5 Then x = 1", 3069}},
           o);
-    run(o + "x = o.Fail('the reason')\n");
-    EXPECT_EQ(last().finalError, 1261);
-    EXPECT_TRUE(dialogSays("the reason"));
+    if (vorel_test::haveDisplay()) {
+        // The exception's source and description, under their heading.
+        std::string info = extraInfoOf(o + "x = o.Fail('the reason')\n");
+        EXPECT_EQ(last().finalError, 1261);
+        EXPECT_NE(info.find("COM/CLR Exception"), std::string::npos) << info;
+        EXPECT_NE(info.find("VorelTest"), std::string::npos) << info;
+        EXPECT_NE(info.find("the reason"), std::string::npos) << info;
+        // A failure that is no exception brings the object's error information.
+        info = extraInfoOf(o + "x = o.Refuse\n");
+        EXPECT_EQ(last().finalError, 1728);
+        EXPECT_NE(info.find("refused by the test object"), std::string::npos) << info;
+        // A type mismatch names the argument.
+        info = extraInfoOf(o + "x = o.Fire('abc')\n");
+        EXPECT_EQ(last().finalError, 1257);
+        EXPECT_NE(info.find("1"), std::string::npos) << info;
+    }
     freshEngine();
     EXPECT_EQ(live(), 0);
 }
