@@ -280,6 +280,10 @@ const FamilyRow kRows[] = {
 
 }  // namespace
 
+void CloseEventsOf(Context *c, IUnknown *object) {
+    if (EventSink *sink = FindSink(c, Identity(object))) Unlink(c, sink);
+}
+
 void CloseAllEvents(Context *c) {
     while (Com(c).sinks) Unlink(c, Com(c).sinks);
 }

@@ -164,6 +164,9 @@ bool IsObjectVariant(const VorelValue &v) {
 
 void ObjectClose(Call &k) {
     if (!IsObjectVariant(k.Arg(1))) { k.Fail(msg::OleTerminateBadObject); return; }
+    // Its event connections go with it: they would keep it alive.
+    const VARIANT &var = k.Arg(1).v.var;
+    if ((var.vt == VT_DISPATCH || var.vt == VT_UNKNOWN) && var.punkVal) CloseEventsOf(k.c, var.punkVal);
     ClearSourceVariable(k);
     ValueRelease(k.c, k.Arg(1));
     k.SetInt(1);

@@ -34,5 +34,7 @@ inline ComState &Com(Context *c) { return FamilyState<ComState>(c); }
 void ForgetDispIds(Context *c, void *object);
 // Closes every event connection (at termination).
 void CloseAllEvents(Context *c);
+// Closes the event connection of one object (when the script closes it).
+void CloseEventsOf(Context *c, IUnknown *object);
 
 }  // namespace vorel

@@ -260,6 +260,10 @@ TEST_F(ComTest, EventsCallUserDefinedFunctions) {
     EXPECT_EQ(strVar("said"), "now;later;");
     run("ObjectClose(o)\n");
     EXPECT_EQ(live(), 0);
+    // Closing an object closes its connection, which held it.
+    run("o = ObjectCreate('Vorel.TestObject')\nObjectEventAdd(o, 'Ping', 'OnPing')\nObjectClose(o)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(live(), 0);
 }
 
 TEST_F(ComTest, Errors) {
@@ -285,6 +289,7 @@ TEST_F(ComTest, Errors) {
            {"x = ObjectClrNew('System.Object')", 1845},
            {"ForEach i in 5\nNext", 3729},
            {"x = o.Value = 5", 3069},
+           {"x = ObjectCreate('Vorel.TestObject', 'licence')", 1298},
            {"If o.Value = 5 Then x = 1", 3069}},
           o);
     if (vorel_test::haveDisplay()) {
