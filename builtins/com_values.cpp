@@ -101,6 +101,12 @@ void ComFail(Context *c, const char *step, HRESULT hr, const EXCEPINFO *ex, unsi
         std::string src = Narrow(ex->bstrSource), desc = Narrow(ex->bstrDescription);
         if (!src.empty()) AddExtraInfo(c, src.c_str());
         if (!desc.empty()) AddExtraInfo(c, desc.c_str());
+    } else if (ex && (ex->scode || ex->wCode)) {
+        // An exception without texts: its code at least.
+        char line[64];
+        snprintf(line, sizeof line, "0x%08lX", (unsigned long)(ex->scode ? (uint32_t)ex->scode : ex->wCode));
+        AddExtraInfo(c, "COM/CLR Exception");
+        AddExtraInfo(c, line);
     }
     if (argError != ~0u && argc > 0 && (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND) &&
         (int)argError < argc)

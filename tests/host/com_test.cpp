@@ -303,6 +303,10 @@ TEST_F(ComTest, Errors) {
         info = extraInfoOf(o + "x = o.Refuse\n");
         EXPECT_EQ(last().finalError, 1728);
         EXPECT_NE(info.find("refused by the test object"), std::string::npos) << info;
+        // An exception without texts gives its code.
+        info = extraInfoOf("d = ObjectCreate('Scripting.Dictionary')\nd.Add('a', 1)\nd.Add('a', 1)\n");
+        EXPECT_EQ(last().finalError, 1261);
+        EXPECT_NE(info.find("0x800A01C9"), std::string::npos) << info;  // the key exists already
         // A type mismatch names the argument.
         info = extraInfoOf(o + "x = o.Fire('abc')\n");
         EXPECT_EQ(last().finalError, 1257);
