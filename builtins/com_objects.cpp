@@ -5,6 +5,7 @@
 #include "com.h"
 #include "com_state.h"
 #include "arrays.h"
+#include "binary.h"
 #include "chars.h"
 #include "expression.h"
 #include "pointers.h"
@@ -145,6 +146,152 @@ WORD PutKindOf(IDispatch *d, DISPID id) {
     return both;
 }
 
+// A binary buffer passed to a member, as BinaryOleType described it: its
+// data from 0 to its end of data as a one-dimensional safe array of the
+// data type (6: a byte string), by value for direction 1, by reference for
+// 2 and 3, whose contents come back into the buffer after the call.
+struct BufferArgument {
+    BinarySlot *slot = nullptr;
+    VARTYPE vt = VT_EMPTY;
+    bool byRef = false;
+    SAFEARRAY *array = nullptr;
+    BSTR text = nullptr;
+};
+
+const VARTYPE kBufferTypes[12] = {VT_EMPTY, VT_UI1,  VT_I2,   VT_I4,  VT_R4,  VT_R8,
+                                  VT_BSTR,  VT_VARIANT, VT_BOOL, VT_UI2, VT_UI4, VT_I1};
+
+// Builds the variant of buffer argument `v` into `var`; false with the error.
+bool BufferToVariant(Context *c, const VorelValue &v, BufferArgument &b, VARIANT &var) {
+    int64_t index = (int64_t)v.v.i - kBinaryHandleBase;
+    if (index < 0 || index >= kMaxBuffers || !Buffers(c).slots[index].data) {
+        Fail(c, msg::BinaryBadHandle);
+        return false;
+    }
+    BinarySlot &s = Buffers(c).slots[index];
+    if (!s.oleType) {
+        Fail(c, msg::OleBinaryUntyped);
+        return false;
+    }
+    b.slot = &s;
+    b.vt = s.oleType < 12 ? kBufferTypes[s.oleType] : (VARTYPE)VT_EMPTY;
+    b.byRef = s.oleDir >= 2;
+    // Variants in a buffer hold strings the buffer owns: they go in only.
+    if (b.vt == VT_EMPTY || (b.vt == VT_VARIANT && b.byRef)) {
+        Fail(c, msg::OleBinaryBadType);
+        return false;
+    }
+    VariantInit(&var);
+    if (b.vt == VT_BSTR) {
+        b.text = SysAllocStringByteLen(reinterpret_cast<const char *>(s.data), s.eod);
+        if (!b.text) { Fail(c, msg::ComAllocFailed); return false; }
+        if (b.byRef) {
+            var.vt = VT_BYREF | VT_BSTR;
+            var.pbstrVal = &b.text;
+        } else {
+            var.vt = VT_BSTR;
+            var.bstrVal = b.text;
+        }
+        return true;
+    }
+    UINT size = b.vt == VT_VARIANT ? (UINT)sizeof(VARIANT) : 0;
+    SAFEARRAYBOUND bound = {0, 0};
+    b.array = SafeArrayCreate(b.vt, 1, &bound);
+    if (!b.array) { Fail(c, msg::OleSafeArrayCreate); return false; }
+    size = SafeArrayGetElemsize(b.array);
+    bound.cElements = s.eod / size;
+    if (bound.cElements && (FAILED(SafeArrayRedim(b.array, &bound)))) {
+        Fail(c, msg::OleSafeArrayCreate);
+        return false;
+    }
+    void *data = nullptr;
+    if (bound.cElements) {
+        if (FAILED(SafeArrayAccessData(b.array, &data))) { Fail(c, msg::OleSafeArrayData); return false; }
+        if (b.vt == VT_VARIANT) {
+            // Only plain numbers and the strings the buffer itself owns are
+            // taken: the bytes of a buffer may be anything, and a pointer in
+            // them is followed only when the buffer made it.
+            for (ULONG i = 0; i < bound.cElements; ++i) {
+                const VARIANT &from = reinterpret_cast<const VARIANT *>(s.data)[i];
+                VARIANT &to = static_cast<VARIANT *>(data)[i];
+                bool owned = false;
+                if (from.vt == VT_BSTR)
+                    for (uint32_t k = 0; k < s.ownedCount && !owned; ++k) owned = s.owned[k] == from.bstrVal;
+                switch (from.vt) {
+                case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY:
+                case VT_DATE: case VT_ERROR: case VT_BOOL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4:
+                case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
+                    to = from;
+                    break;
+                case VT_BSTR:
+                    if (owned && SUCCEEDED(VariantCopy(&to, const_cast<VARIANT *>(&from)))) break;
+                    [[fallthrough]];
+                default:
+                    SafeArrayUnaccessData(b.array);
+                    Fail(c, msg::OleBinaryBadType);
+                    return false;
+                }
+            }
+        } else {
+            memcpy(data, s.data, (size_t)bound.cElements * size);
+        }
+        SafeArrayUnaccessData(b.array);
+    }
+    if (b.byRef) {
+        var.vt = VT_BYREF | VT_ARRAY | b.vt;
+        var.pparray = &b.array;
+    } else {
+        var.vt = VT_ARRAY | b.vt;
+        var.parray = b.array;
+    }
+    return true;
+}
+
+// Copies what the callee left in a by-reference buffer argument back into
+// the buffer (1678 when it does not fit); then frees the argument's data.
+bool BufferBack(Context *c, BufferArgument &b, bool copy) {
+    bool ok = true;
+    if (copy && b.byRef) {
+        BinarySlot &s = *b.slot;
+        if (b.vt == VT_BSTR) {
+            UINT n = b.text ? SysStringByteLen(b.text) : 0;
+            if (n > s.size) ok = false;
+            else {
+                if (n) memcpy(s.data, b.text, n);
+                s.eod = n;
+            }
+        } else if (b.array) {
+            LONG lb = 0, ub = -1;
+            SafeArrayGetLBound(b.array, 1, &lb);
+            SafeArrayGetUBound(b.array, 1, &ub);
+            UINT size = SafeArrayGetElemsize(b.array);
+            VARTYPE vt = VT_EMPTY;
+            SafeArrayGetVartype(b.array, &vt);
+            uint64_t bytes = (uint64_t)(ub - lb + 1) * size;
+            void *data = nullptr;
+            if (SafeArrayGetDim(b.array) != 1 || vt != b.vt) {
+                Fail(c, msg::OleBinaryBadType);
+                ok = true;  // reported already
+                copy = false;
+            } else if (bytes > s.size) {
+                ok = false;
+            } else if (bytes && SUCCEEDED(SafeArrayAccessData(b.array, &data))) {
+                memcpy(s.data, data, (size_t)bytes);
+                SafeArrayUnaccessData(b.array);
+                s.eod = (uint32_t)bytes;
+            } else {
+                s.eod = (uint32_t)bytes;
+            }
+        }
+        if (!ok) Fail(c, msg::OleBinaryTooSmall);
+    }
+    if (b.array) SafeArrayDestroy(b.array);
+    SysFreeString(b.text);
+    b.array = nullptr;
+    b.text = nullptr;
+    return ok && !Failed(c);
+}
+
 }  // namespace
 
 // A result of a call: objects (and safe arrays, converted where used) stay
@@ -171,10 +318,28 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
         return false;
     }
     VARIANT rev[kMaxMemberArgs];
+    BufferArgument buffers[kMaxMemberArgs];
+    int bufferCount = 0;
+    auto freeBuffers = [&](bool copyBack) {
+        bool ok = true;
+        for (int i = 0; i < bufferCount; ++i) ok = BufferBack(c, buffers[i], copyBack && ok) && ok;
+        return ok;
+    };
     // Dispatch calls take their arguments last first.
     for (int i = 0; i < n; ++i) {
         VorelValue &a = args[i];
+        if (IsHandleValue(a)) {
+            // A binary buffer, as BinaryOleType described it.
+            if (!BufferToVariant(c, a, buffers[bufferCount], rev[n - 1 - i])) {
+                ++bufferCount;
+                freeBuffers(false);
+                return false;
+            }
+            ++bufferCount;
+            continue;
+        }
         if (!(a.v.kind & VK_OBJECT) && !PlainToVariant(c, a)) {
+            freeBuffers(false);
             if (!Failed(c)) Fail(c, msg::NotConvertibleToVariant);
             ComFail(c, "BuildParams", E_INVALIDARG);
             Fail(c, msg::NotConvertibleToVariant);
@@ -236,11 +401,16 @@ bool InvokeMember(Context *c, IDispatch *d, const char *name, VorelValue *args, 
         SysFreeString(ex.bstrDescription);
         SysFreeString(ex.bstrHelpFile);
         VariantClear(result);
+        freeBuffers(false);
         return false;
     }
     SysFreeString(ex.bstrSource);
     SysFreeString(ex.bstrDescription);
     SysFreeString(ex.bstrHelpFile);
+    if (!freeBuffers(true)) {
+        VariantClear(result);
+        return false;
+    }
     return true;
 }
 

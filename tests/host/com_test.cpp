@@ -489,4 +489,51 @@ TEST_F(ComTest, ArraysGoToObjectsAndComeBack) {
     EXPECT_EQ(live(), 0);
 }
 
+TEST_F(ComTest, BinaryBuffersAsDescribed) {
+    run("o = ObjectCreate('Vorel.TestObject')\n"
+        "b = BinaryAlloc(8)\n"
+        "BinaryPokeStr(b, 0, 'abc')\n"
+        "BinaryOleType(b, 101, 0, 0, 0)\n"
+        "bytes = o.Total(b)\n"
+        "BinaryOleType(b, 106, 0, 0, 0)\n"
+        "text = o.Total(b)\n"
+        "BinaryOleType(b, 102, 0, 0, 0)\n"
+        "shorts = o.Total(b)\n"
+        "BinaryOleType(b, 301, 0, 0, 0)\n"
+        "o.Fill(b)\n"
+        "filled = BinaryEodGet(b)\n"
+        "fifth = BinaryPeek(b, 4)\n"
+        "BinaryOleType(b, 206, 0, 0, 0)\n"
+        "o.Fill(b)\n"
+        "hello = BinaryPeekStr(b, 0, BinaryEodGet(b))\n"
+        "a = ArrDimension(3)\n"
+        "a[0] = 1\n"
+        "a[1] = 2.5\n"
+        "a[2] = 'x'\n"
+        "v = BinaryAllocArray(a)\n"
+        "BinaryOleType(v, 107, 0, 0, 0)\n"
+        "variants = o.Total(v)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("bytes"), "17|3|294");
+    EXPECT_EQ(strVar("text"), "8|3|294");
+    EXPECT_EQ(strVar("shorts"), "2|1|25185");  // "ab" as one little-endian short
+    EXPECT_EQ(intVar("filled"), 5);
+    EXPECT_EQ(intVar("fifth"), 5);
+    EXPECT_EQ(strVar("hello"), "hello");
+    EXPECT_EQ(strVar("variants"), "12|3|1003.5");
+    const std::string prelude = "o = ObjectCreate('Vorel.TestObject')\nb = BinaryAlloc(8)\n";
+    fails({{"x = o.Total(b)", 1517},
+           {"BinaryOleType(b, 207, 0, 0, 0)\nx = o.Total(b)", 1518},
+           {"BinaryOleType(b, 301, 0, 0, 0)\no.FillBig(b)", 1678},
+           {"BinaryOleType(b, 206, 0, 0, 0)\no.FillBig(b)", 1678},
+           // A string pointer the buffer did not make is never followed.
+           {"f = BinaryAlloc(16)\nBinaryPoke2(f, 0, 8)\nBinaryPoke4(f, 8, 1234)\nBinaryEodSet(f, 16)\n"
+            "BinaryOleType(f, 107, 0, 0, 0)\nx = o.Total(f)",
+            1518},
+           {"BinaryFree(b)\nx = o.Total(b)", 3023}},
+          prelude);
+    freshEngine();
+    EXPECT_EQ(live(), 0);
+}
+
 }  // namespace
