@@ -1,4 +1,5 @@
 #include "dispatch.h"
+#include "com.h"
 #include "extender.h"
 #include "kit.h"
 #include "expression.h"
@@ -47,12 +48,14 @@ bool ConvertArgument(Context *c, VorelValue &v, uint32_t code, int n, bool unico
         if (!Failed(c)) SetError(c, msg::NotConvertibleToFloat);
         return false;
     case KA_ARRAY:
+        // A variant that holds a safe array becomes the script array.
+        if ((v.v.kind & VK_OBJECT) && (v.v.var.vt & VT_ARRAY) && !ObjectToPlain(c, v, true)) return false;
         if (v.v.kind & VK_ARRAY) return true;
         SetError(c, msg::NotAnArray);
         return false;
     case KA_VARIANT:
-        if (v.v.kind & VK_OBJECT) return true;
-        SetError(c, msg::NotConvertibleToVariant);
+        if (PlainToVariant(c, v)) return true;
+        if (!Failed(c)) SetError(c, msg::NotConvertibleToVariant);
         return false;
     case KA_ANY:
         return true;

@@ -97,6 +97,10 @@ void ReleaseStored(Context *c, VorelStoredValue &v) {
     if ((v.kind & VK_STRING) && v.str) HeapFree(c, v.str);
     if ((v.kind & VK_WSTRING) && v.wstr) HeapFree(c, v.wstr);
     if ((v.kind & VK_ARRAY) && v.str) ArrayRelease(c, v.str);
+    if (v.kind & VK_OBJECT) {
+        ObjectVariantRelease(c, v.var);
+        v.kind &= ~(VK_OBJECT | 0x400u);
+    }
     v.str = v.wstr = 0;
 }
 

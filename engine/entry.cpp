@@ -1,5 +1,6 @@
 // Host entry points: DllMain, DoDaDllInit, ProcessDaBatBuffer and the host
 // requests of DLLServices.
+#include "active_run.h"
 #include "chars.h"
 #include "context.h"
 #include "dispatch.h"
@@ -359,7 +360,11 @@ static long RunBuffer(HWND window, HGLOBAL ctxHandle, HGLOBAL script, VorelCallb
         c->error = 0;
     }
     if (c->notifyMask & VOREL_NOTIFY_SCRIPT) NotifyHost(c, VOREL_NOTE_SCRIPT, c->scriptPath);
-    int result = RunMainLoop(c);
+    int result;
+    {
+        ActiveRunScope active(c);
+        result = RunMainLoop(c);
+    }
     ReleaseSpareTables(c);
     c->runResult = result;
     if (!c->finalError) c->finalError = c->error;

@@ -3,6 +3,7 @@
 #include "fastmem.h"
 #include "arrays.h"
 #include "chars.h"
+#include "com.h"
 #include "dispatch.h"
 #include "driver.h"
 #include "errors.h"
@@ -241,6 +242,10 @@ void NumberLiteral(Context *c, VorelValue &out) {
 // When `out` holds an array and "[" follows, replaces it by the element the
 // subscript selects and reads the token after "]".
 void SelectElement(Context *c, VorelValue &out) {
+    // An object that holds a safe array is indexed as the array it becomes.
+    if ((out.v.kind & VK_OBJECT) && (out.v.var.vt & VT_ARRAY) && TokenIs(c, kw::op_lbracket) &&
+        !ObjectToPlain(c, out, true))
+        return;
     if (!(out.v.kind & VK_ARRAY) || !TokenIs(c, kw::op_lbracket)) return;
     ElementRef ref;
     if (!ParseSubscript(c, out.v.str, ref)) return;
@@ -527,8 +532,16 @@ void Level9(Context *c, VorelValue &out) {
     if (kind == KK_FUNC && KeywordDisabled(c, id)) { SetError(c, msg::FunctionNotAvailable); return; }
     switch (kind) {
     case KK_UNOP: {
+        const char *star = c->tokStart;
         GetToken(c);
-        if (Failed(c) || !EnterNesting(c)) return;
+        if (Failed(c)) return;
+        if (id == kw::op_star && TokenIs(c, kw::q_oleobject)) {
+            // "*p.Member": the members of the object that p points to.
+            EvaluateObjectPath(c, out, true, star);
+            if (!Failed(c)) out.srcVar = out.srcFrame = 0xFFFF;
+            return;
+        }
+        if (!EnterNesting(c)) return;
         Level9(c, out);
         --c->evalDepth;
         if (Failed(c)) return;
@@ -537,6 +550,11 @@ void Level9(Context *c, VorelValue &out) {
         return;
     }
     case KK_FUNC:
+        if (id == kw::q_oleobject) {
+            // Members of an object (or of an element of an array).
+            EvaluateObjectPath(c, out, false, c->tokStart);
+            return;
+        }
         FunctionCall(c, out, id);
         return;
     case KK_NAMEFUNC:
@@ -738,6 +756,8 @@ namespace {
 void Evaluate(Context *c, VorelValue &result, int allowAssign, int throughPointer) {
     uint8_t saved = c->assignAllowed;
     c->assignAllowed = (uint8_t)(allowAssign != 0);
+    // Only an object path that begins the statement may assign.
+    if (allowAssign) ObjectPathStatementStart(c, c->tokStart);
     // Only a statement can assign; elsewhere a "=" is caught by the
     // comparison level with the same error.
     if (c->tokClass == TC_VARIABLE && (allowAssign || throughPointer || AssignmentAhead(c))) {

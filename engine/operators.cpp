@@ -239,6 +239,11 @@ bool IsRelational(int op) {
 int NumericClass(Context *c, VorelValue &v) {
     uint32_t k = v.v.kind;
     if (k & VK_INT) return 0;
+    if (k & VK_OBJECT) {
+        if (!ObjectToPlain(c, v, false)) return -1;
+        k = v.v.kind;
+        if (k & VK_INT) return 0;
+    }
     if (k & VK_FLOAT) return 1;
     if (!(k & (VK_STRING | VK_WSTRING))) return -1;
     if (ToInt(c, v, false)) return 0;
@@ -248,6 +253,15 @@ int NumericClass(Context *c, VorelValue &v) {
 }
 
 int CompareValues(Context *c, int op, VorelValue &l, VorelValue &r, bool caseInsensitive) {
+    // Objects compare by their plain values.
+    if ((l.v.kind & VK_OBJECT) && !ObjectToPlain(c, l, false)) {
+        if (!Failed(c)) SetError(c, msg::NotConvertibleToNumber);
+        return -1;
+    }
+    if ((r.v.kind & VK_OBJECT) && !ObjectToPlain(c, r, false)) {
+        if (!Failed(c)) SetError(c, msg::NotConvertibleToNumber);
+        return -1;
+    }
     CmpClass cl = ClassOf(l), cr = ClassOf(r);
     int sign = 0;
     bool isStrL = cl == kCmpAnsi || cl == kCmpWide, isStrR = cr == kCmpAnsi || cr == kCmpWide;

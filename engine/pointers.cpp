@@ -1,4 +1,5 @@
 #include "pointers.h"
+#include "com.h"
 #include "arrays.h"
 #include "chars.h"
 #include "errors.h"
@@ -159,6 +160,8 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
         bool isName = ScanName(c, false, t);
         if (Failed(c)) return;
         uint32_t kind = 0, handle = 0;
+        unsigned elementVt = 0;
+        bool element = false;
         uint16_t s = isName ? TargetSlot(c, t, &kind, nullptr, &handle) : kNoSlot;
         if (Failed(c)) return;
         if (s != kNoSlot && (kind & VK_ARRAY) && id != kw::isdefined) {
@@ -172,7 +175,11 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
                 kind = 0;
                 if (ok) {
                     if (ArrayHeader *a = ArrayLock(handle)) {
-                        if (index < a->count) kind = ArrayElements(a)[index].kind;
+                        if (index < a->count) {
+                            kind = ArrayElements(a)[index].kind;
+                            elementVt = ArrayElements(a)[index].var.vt;
+                            element = true;
+                        }
                         ArrayUnlock(handle);
                     }
                 }
@@ -183,7 +190,18 @@ void CallNameFunction(Context *c, int id, VorelValue &out) {
             }
         }
         if (id == kw::objecttypeget) {
-            ValueSetString(c, out, "", 0);
+            // The type of the variant a variable holds, "" for other values.
+            char name[64] = "";
+            if (element && (kind & VK_OBJECT)) {
+                VariantTypeName(elementVt, name, sizeof name);
+            } else if (s != kNoSlot && (kind & VK_OBJECT)) {
+                uint16_t back = c->curFrame;
+                if (t.frame == back || EnterFrame(c, t.frame, msg::PointerAccessFailed)) {
+                    VariantTypeName(Vars(c)[s].v.var.vt, name, sizeof name);
+                    if (t.frame != back) EnterFrame(c, back, msg::VariableTableAccess);
+                }
+            }
+            ValueSetString(c, out, name, strlen(name));
         } else if (!isName) {
             ValueSetInt(c, out, -1);
             // Skip the rest of a non-name argument.

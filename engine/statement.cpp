@@ -1,4 +1,5 @@
 #include "statement.h"
+#include "com.h"
 #include "chars.h"
 #include "errors.h"
 #include "extender.h"
@@ -453,12 +454,18 @@ int ForEachStatement(Context *c, uint8_t skip) {
     bool reentry = c->structDepth && Top(c).kind == kw::foreach && Top(c).resume == c->lineStart &&
                    Top(c).script == c->script;
     if (reentry) {
-        // Collections come from the object facility; without an element
-        // the loop ends.
+        // The next element of the collection, or the end of the loop.
         StructFrame &f = Top(c);
-        if (f.slotB) DropSlot(c, f.slotB);
-        f.slotB = 0;
-        f.state = FS_UNMATCHED;
+        int got = f.slotB ? ForEachNext(c, f.slotB, f.slotA) : 0;
+        if (got < 0) return 0;
+        if (got == 0) {
+            if (f.slotB) DropSlot(c, f.slotB);
+            f.slotB = 0;
+            f.state = FS_UNMATCHED;
+            return 1;
+        }
+        f.state = FS_RUNNING;
+        c->condFlag = 1;
         return 1;
     }
     if (skip) return Push(c, kw::foreach, FS_SKIPPING, c->lineStart) ? 1 : 0;
@@ -480,11 +487,24 @@ int ForEachStatement(Context *c, uint8_t skip) {
     ProcessSubExpression(c, coll, 0, 0, nullptr);
     bool ok = !Failed(c) && ExpectEnd(c);
     bool isObject = (coll.v.kind & VK_OBJECT) != 0;
+    if (!ok || !isObject) {
+        ValueRelease(c, coll);
+        return ok ? (SetError(c, msg::ForEachBadSyntax), 0) : 0;
+    }
+    uint16_t enumSlot = 0;
+    bool opened = ForEachOpen(c, coll, &enumSlot);
     ValueRelease(c, coll);
-    if (!ok) return 0;
-    if (!isObject) return (SetError(c, msg::ForEachBadSyntax), 0);
-    // An object with no enumerator to offer: the loop runs zero times.
-    Top(c).state = FS_UNMATCHED;
+    if (!opened) return 0;
+    Top(c).slotB = enumSlot;
+    int got = ForEachNext(c, enumSlot, slot);
+    if (got < 0) return 0;
+    if (got == 0) {
+        DropSlot(c, enumSlot);
+        Top(c).slotB = 0;
+        Top(c).state = FS_UNMATCHED;
+        return 1;
+    }
+    c->condFlag = 1;
     return 1;
 }
 

@@ -16,9 +16,9 @@ void ValueReleaseOwned(Context *c, VorelValue &v) {
         if (v.v.str) HeapFree(c, v.v.str);
     }
     if ((v.v.kind & VK_WSTRING) && !(v.v.kind & VK_LENT_W) && v.v.wstr) HeapFree(c, v.v.wstr);
-    // Every holder of an array owns a reference; COM objects are released by
-    // their own facility.
+    // Every holder of an array or an object owns a reference.
     if ((v.v.kind & VK_ARRAY) && v.v.str) ArrayRelease(c, v.v.str);
+    if (v.v.kind & VK_OBJECT) ObjectVariantRelease(c, v.v.var);
     ValueClear(v);
 }
 
@@ -148,6 +148,10 @@ bool ParseFloatText(const char *s, double *out, bool *overflow) {
 bool ToInt(Context *c, VorelValue &v, bool allowTruncate) {
     uint32_t k = v.v.kind;
     if (k & VK_INT) return true;
+    if (k & VK_OBJECT) {
+        if (!ObjectToPlain(c, v, false)) return false;
+        return ToInt(c, v, allowTruncate);
+    }
     if (k & VK_FLOAT) {
         if (!allowTruncate) return false;
         double d = v.v.d;
@@ -173,6 +177,10 @@ bool ToInt(Context *c, VorelValue &v, bool allowTruncate) {
 bool ToFloat(Context *c, VorelValue &v) {
     uint32_t k = v.v.kind;
     if (k & VK_FLOAT) return true;
+    if (k & VK_OBJECT) {
+        if (!ObjectToPlain(c, v, false)) return false;
+        return ToFloat(c, v);
+    }
     if (k & VK_INT) {
         v.v.d = (double)v.v.i;
         v.v.kind |= VK_FLOAT;
@@ -283,6 +291,10 @@ bool FormatFloat(Context *c, double x, char *out, size_t size) {
 bool ToAnsi(Context *c, VorelValue &v) {
     uint32_t k = v.v.kind;
     if (k & VK_STRING) return true;
+    if (k & VK_OBJECT) {
+        if (!ObjectToPlain(c, v, false)) return false;
+        return ToAnsi(c, v);
+    }
     char buf[400];
     if (k & VK_WSTRING) {
         const wchar_t *w = HeapWStr(c, v.v.wstr);
@@ -318,6 +330,10 @@ bool ToAnsi(Context *c, VorelValue &v) {
 bool ToWide(Context *c, VorelValue &v) {
     uint32_t k = v.v.kind;
     if (k & VK_WSTRING) return true;
+    if (k & VK_OBJECT) {
+        if (!ObjectToPlain(c, v, false)) return false;
+        return ToWide(c, v);
+    }
     if (!(k & VK_STRING)) {
         if (!(k & (VK_INT | VK_FLOAT))) return false;
         if (!ToAnsi(c, v)) return false;
@@ -346,7 +362,11 @@ int SetDecimals(Context *c, int n) {
 
 bool CopyValue(Context *c, VorelValue &dst, const VorelStoredValue &src) {
     ValueClear(dst);
-    dst.v.var = src.var;
+    if ((src.kind & VK_OBJECT) && !ObjectVariantCopy(dst.v.var, src.var)) {
+        SetError(c, msg::ComAllocFailed);
+        return false;
+    }
+    if (!(src.kind & VK_OBJECT)) dst.v.var = src.var;
     dst.v.d = src.d;
     dst.v.i = src.i;
     dst.v.kind = src.kind & ~(VK_STRING | VK_WSTRING | VK_UNDEF | VK_LENT);

@@ -21,10 +21,18 @@ constexpr uint32_t VK_LENT_A = 0x4000;
 constexpr uint32_t VK_LENT_W = 0x8000;
 constexpr uint32_t VK_LENT = VK_LENT_A | VK_LENT_W;
 
-// Releases what a value owns (strings, an array reference) and empties it.
+// Object values (the COM facility): dropping one releases its reference,
+// copying one adds a reference.
+void ObjectVariantRelease(Context *c, VARIANT &var);
+bool ObjectVariantCopy(VARIANT &dst, const VARIANT &src);
+// Converts an object value to a plain value in place (false when it
+// cannot be; the error is set only with `report`).
+bool ObjectToPlain(Context *c, VorelValue &v, bool report);
+
+// Releases what a value owns (strings, an array or object reference) and empties it.
 void ValueReleaseOwned(Context *c, VorelValue &v);
 inline void ValueRelease(Context *c, VorelValue &v) {
-    if (v.v.kind & (VK_STRING | VK_WSTRING | VK_ARRAY)) {
+    if (v.v.kind & (VK_STRING | VK_WSTRING | VK_ARRAY | VK_OBJECT)) {
         ValueReleaseOwned(c, v);
         return;
     }

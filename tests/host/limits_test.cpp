@@ -80,6 +80,14 @@ const Limit kLimits[] = {
          return "#DefineFunction h(" + name + ")\nReturn " + name + "\n#EndFunction\nreached = h(1)\n";
      },
      3624},
+    // 31 arguments of an object member (one more slot holds an assigned
+    // value); the dictionary itself refuses them with a minor error.
+    {"object member arguments", 31,
+     [](int n) {
+         return "d = ObjectCreate('Scripting.Dictionary')\nErrorMode(@OFF)\nx = d.Exists(" + params(n, "") +
+                ")\nreached = LastError() == 1266\n";
+     },
+     3070},
 };
 
 TEST_F(LimitsTest, EachFixedLimitHoldsAtItsValueAndFailsOnePast) {
