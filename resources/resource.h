@@ -24,3 +24,9 @@
 #define VOREL_VERSION_MAJOR 1
 #define VOREL_VERSION_MINOR 0
 #define VOREL_VERSION_TEXT "1.0"
+
+// Prompts ("LINEASK", "PSWDASK", "ASKTEXTBOX_WRAP", "ASKTEXTBOX_NOWRAP",
+// "BOXITEM", "BOXITEMM", "BOXITEMME"); OK and Cancel are IDOK and IDCANCEL.
+#define IDC_PROMPT_TEXT   200  // the prompt
+#define IDC_PROMPT_EDIT   201  // the answer (one line or many)
+#define IDC_PROMPT_LIST   202  // the items to choose from
