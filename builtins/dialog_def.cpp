@@ -45,7 +45,7 @@ const uint16_t kTakes[kTypeCount + 1] = {
     kText | kFont | kColor | kBack,                                            // GROUPBOX
     kVar | kVarRequired | kColor,                                              // CALENDAR
     kVar | kVarRequired | kFont | kColor | kBack,                              // SPINNER
-    kText,                                                                     // COMCONTROL
+    kText | kBack,                                                             // COMCONTROL
     kNoPosition,                                                               // MENUBAR
     kVar | kParentVar | kText | kNoPosition,                                   // MENUITEM
     kVar | kVarRequired | kText | kFont | kColor | kBack,                      // REPORTVIEW
@@ -56,7 +56,7 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
-bool IsDefaultWord(std::wstring_view s) { return text::EqualsAsciiNoCase<wchar_t>(s, "default"); }
+bool IsDefaultWord(std::wstring_view s) { return text::EqualsAsciiNoCase<wchar_t>(s, "DEFAULT"); }
 
 // One item of a definition: its text and whether it was quoted.
 struct Item {
@@ -348,7 +348,7 @@ bool ReadControl(Context *c, const DialogDef &dlg, int number, ControlDef &d) {
     d.type = 0;
     for (int t = 1; t <= kTypeCount; ++t)
         if (!at(5).quoted && text::EqualsAsciiNoCase<wchar_t>(at(5).text, kKeywords[t])) d.type = t;
-    if (!at(5).quoted && text::EqualsAsciiNoCase<wchar_t>(at(5).text, "calender")) d.type = kCalendar;
+    if (!at(5).quoted && text::EqualsAsciiNoCase<wchar_t>(at(5).text, "CALENDER")) d.type = kCalendar;
     if (!d.type || (d.type >= kMenuBar && dlg.format != 62)) return fail(msg::DlgControlTypeBad);
     const uint16_t takes = kTakes[d.type];
 
@@ -385,11 +385,9 @@ bool ReadControl(Context *c, const DialogDef &dlg, int number, ControlDef &d) {
 
     const size_t iVar = firstFixed + 1, iText = iVar + 1, iValue = iText + 1, iTab = iValue + 1, iStyle = iTab + 1,
                  iFont = iStyle + 1, iColor = iFont + 1, iBack = iColor + 1;
-    size_t last = iStyle;
-    if (takes & kFont) last = iFont;
-    if (takes & kColor) last = iColor;
-    if (takes & kBack) last = iBack;
-    if (items.size() > last) return fail(msg::DlgTooManyItems);
+    // Every type has the same item positions; the ones it does not take
+    // must say DEFAULT.
+    if (items.size() > iBack) return fail(msg::DlgTooManyItems);
     if ((takes & kVarRequired) && items.size() < iVar) return fail(msg::DlgTooFewItems);
     if ((takes & kValueRequired) && items.size() < iValue) return fail(msg::DlgTooFewItems);
     auto present = [&](size_t n) { return items.size() >= n; };
@@ -486,10 +484,10 @@ bool ReadDefinition(Context *c, const std::string &name, DialogDef &out) {
     ReadVarText(c, name + "Format", fmt, &defined);
     if (!defined) return fail(msg::DlgFormatMissing, name + "Format", L"");
     std::wstring f = Trim(fmt);
-    if (text::EqualsAsciiNoCase<wchar_t>(f, "zobdlged,6.2")) d.format = 62;
-    else if (text::EqualsAsciiNoCase<wchar_t>(f, "zobdlged,6.1")) d.format = 61;
-    else if (text::EqualsAsciiNoCase<wchar_t>(f, "zobdlged,5.0")) d.format = 50;
-    else if (text::EqualsAsciiNoCase<wchar_t>(f, "zobdlged,4.0")) d.format = 40;
+    if (text::EqualsAsciiNoCase<wchar_t>(f, "ZOBDLGED,6.2")) d.format = 62;
+    else if (text::EqualsAsciiNoCase<wchar_t>(f, "ZOBDLGED,6.1")) d.format = 61;
+    else if (text::EqualsAsciiNoCase<wchar_t>(f, "ZOBDLGED,5.0")) d.format = 50;
+    else if (text::EqualsAsciiNoCase<wchar_t>(f, "ZOBDLGED,4.0")) d.format = 40;
     else return fail(msg::DlgFormatBad, name + "Format", fmt);
 
     // Position and size.
