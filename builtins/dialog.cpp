@@ -1074,7 +1074,7 @@ void DialogFn(Call &k) {
     }
     r.udf = ProcIndex(c, r.def.procedure);
     r.titleButtons = 1;
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | WS_CLIPCHILDREN;
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK;
     if (r.def.resizable()) style |= WS_THICKFRAME;
     std::vector<WORD> tpl = EmptyTemplate(r.def.format >= 61 ? kClass62 : kClassOld, style);
     HWND h = CreateDialogIndirectParamW(g_module, reinterpret_cast<const DLGTEMPLATE *>(tpl.data()), Owner(c), RunProc,

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "dialog_shots.h"
 #include "host_fixture.h"
 
 namespace {
@@ -523,6 +524,190 @@ TEST_F(DialogTest, ChoosersAnswerOrCancel) {
         run(std::string("r = 'unchanged'\nr = ") + chooser + "\n");
         EXPECT_EQ(last().finalError, 9999);
         EXPECT_EQ(strVar("r"), "unchanged");
+    }
+}
+
+// Each prompt's controls lie inside its window, apart from each other, and
+// their labels fit at the default font; a dialog with every control type
+// shows them all. With VOREL_DIALOG_SHOTS set to a folder, each kind is
+// also written there as a PNG file (tools/dialog-shots does this).
+std::vector<std::string> layoutFaults(HWND dialog) {
+    std::vector<std::string> faults;
+    RECT client;
+    GetClientRect(dialog, &client);
+    struct Box {
+        std::string what;
+        RECT rc;
+        bool group;
+    };
+    std::vector<Box> boxes;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c)) continue;
+        char cls[64] = {}, text[256] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        GetWindowTextA(c, text, sizeof text);
+        RECT rc;
+        GetWindowRect(c, &rc);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rc), 2);
+        std::string what = std::string(cls) + " '" + text + "'";
+        if (rc.left < 0 || rc.top < 0 || rc.right > client.right || rc.bottom > client.bottom)
+            faults.push_back(what + " is cut off by the window");
+        LONG style = GetWindowLongA(c, GWL_STYLE);
+        bool button = lstrcmpiA(cls, "Button") == 0 && (style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
+        if (button && text[0]) {
+            std::string label;
+            for (const char *t = text; *t; ++t)
+                if (*t != '&') label += *t;
+            HDC dc = GetDC(c);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(c, WM_GETFONT, 0, 0)));
+            SIZE sz;
+            GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &sz);
+            SelectObject(dc, old);
+            ReleaseDC(c, dc);
+            if (sz.cx + 6 > rc.right - rc.left || sz.cy + 4 > rc.bottom - rc.top) faults.push_back(what + " does not fit its label");
+        }
+        boxes.push_back({what, rc, lstrcmpiA(cls, "Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX});
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            RECT both;
+            if (!boxes[i].group && !boxes[j].group && IntersectRect(&both, &boxes[i].rc, &boxes[j].rc))
+                faults.push_back(boxes[i].what + " overlaps " + boxes[j].what);
+        }
+    return faults;
+}
+
+// The dialog is looked at once it shows: a timer of its thread, run by its
+// modal loop, checks it, writes the picture and answers it.
+struct Look {
+    HWND dialog = nullptr;
+    bool check = false;
+    std::string file;
+    int answer = 0;
+    std::vector<std::string> faults;
+    std::set<std::string> classes;
+    bool shot = true;
+};
+Look look;
+
+void CALLBACK lookTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    HWND h = look.dialog;
+    for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[64] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        look.classes.insert(cls);
+    }
+    if (look.check) look.faults = layoutFaults(h);
+    if (!look.file.empty()) look.shot = vorel_test::shootWindow(h, look.file);
+    PostMessageA(h, WM_COMMAND, MAKEWPARAM(look.answer, BN_CLICKED), (LPARAM)GetDlgItem(h, look.answer));
+}
+
+TEST_F(DialogTest, EveryKindIsLaidOutCleanly) {
+    const char *shots = getenv("VOREL_DIALOG_SHOTS");
+    std::string folder = shots && *shots ? std::string(shots) : std::string();
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    if (!folder.empty()) CreateDirectoryA(folder.c_str(), nullptr);
+    // A small picture for the picture controls.
+    std::vector<uint8_t> px(16 * 16 * 3, 0x80);
+    {
+        BITMAPFILEHEADER fh{};
+        BITMAPINFOHEADER ih{};
+        ih.biSize = sizeof ih;
+        ih.biWidth = 16;
+        ih.biHeight = 16;
+        ih.biPlanes = 1;
+        ih.biBitCount = 24;
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof fh + sizeof ih;
+        fh.bfSize = fh.bfOffBits + static_cast<DWORD>(px.size());
+        writeBytes("pic.bmp", std::string(reinterpret_cast<char *>(&fh), sizeof fh) +
+                                  std::string(reinterpret_cast<char *>(&ih), sizeof ih) +
+                                  std::string(px.begin(), px.end()));
+    }
+    writeBytes("lines.txt", "first line\r\nsecond line\r\n");
+    const std::string pic = path("pic.bmp"), dir = tempDir();
+    struct Kind {
+        std::string name;
+        std::string script;
+        bool checkLayout;
+    };
+    const std::vector<Kind> kinds = {
+        {"askline", "r = AskLine('AskLine', 'Please type your name:', 'Ada')\n", true},
+        {"askpassword", "r = AskPassword('AskPassword', 'Password:')\n", true},
+        {"asktextbox", "r = AskTextBox('AskTextBox', 'Notes:', 'one' : @crlf : 'two', 0)\n", true},
+        {"asktextbox-nowrap", "r = AskTextBox('AskTextBox nowrap', 'Notes:', 'one', 1)\n", true},
+        {"askitemlist", "r = AskItemList('AskItemList', 'apple,pear,plum', ',', @sorted, @single, 2)\n", true},
+        {"askitemlist-multiple", "r = AskItemList('AskItemList multiple', 'apple,pear,plum', ',', @sorted, @multiple)\n", true},
+        {"askitemlist-extended", "r = AskItemList('AskItemList extended', 'apple,pear,plum', ',', @sorted, @extended)\n", true},
+        {"itemselect", "r = ItemSelect('ItemSelect', 'a b c', ' ')\n", true},
+        {"textselect", "r = TextSelect('TextSelect', 'a b c', ' ')\n", true},
+        {"textbox", "r = TextBox('TextBox', '" + path("lines.txt") + "')\n", true},
+        {"askfiletext", "r = AskFileText('AskFileText', '" + path("lines.txt") + "', @unsorted, @single)\n", true},
+        {"askyesno", "r = AskYesNo('AskYesNo', 'Go on?')\n", false},
+        {"message", "r = Message('Message', 'Hello')\n", false},
+        {"pause", "r = Pause('Pause', 'Waiting')\n", false},
+        {"askcolor", "r = AskColor('10|20|30')\n", false},
+        {"askfont", "r = AskFont('Arial|10')\n", false},
+        {"askfilename", "r = AskFileName('AskFileName', '" + dir + "', 'All|*.*', '', 1)\n", false},
+        {"askdirectory", "r = AskDirectory('AskDirectory', '', '" + dir + "')\n", false},
+        {"dialog-every-control",
+         defineDialog("every",
+                      {R"(5,5,80,10,STATICTEXT,s,DEFAULT,"Static text")",
+                       R"(5,18,80,12,EDITBOX,e,ev)",
+                       R"(5,34,80,10,RADIOBUTTON,r,rv,"Radio",1)",
+                       R"(5,46,80,10,CHECKBOX,c,cv,"Check",1)",
+                       R"(5,58,80,10,VARYTEXT,v,vv,"Varying")",
+                       R"(5,70,80,36,FILELISTBOX,f,fv)",
+                       R"(5,110,40,14,PUSHBUTTON,ok,DEFAULT,"OK",1)",
+                       R"(90,5,80,36,ITEMBOX,i,iv)",
+                       "90,45,20,20,PICTUREBUTTON,pb,\"" + pic + "\",\"Picture\",2",
+                       "115,45,20,20,PICTURE,p,\"" + pic + "\",\"Picture\"",
+                       R"(90,70,80,12,DROPLISTBOX,d,dv)",
+                       R"(90,86,80,24,MULTILINEBOX,m,mv)",
+                       R"(180,5,150,140,GROUPBOX,g,DEFAULT,"Group")",
+                       R"(185,15,140,90,CALENDAR,cal,calv)",
+                       R"(185,110,40,12,SPINNER,sp,spv)",
+                       R"(230,110,40,14,COMCONTROL,com,DEFAULT,"x")",
+                       R"(DEFAULT,DEFAULT,DEFAULT,DEFAULT,MENUBAR,bar)",
+                       R"(DEFAULT,DEFAULT,DEFAULT,DEFAULT,MENUITEM,file,bar,"&File")",
+                       R"(DEFAULT,DEFAULT,DEFAULT,DEFAULT,MENUITEM,quit,file,"&Quit")",
+                       R"(5,150,325,40,REPORTVIEW,rv,rvv,"Name	Size")"}) +
+             "everyWidth = 340\neveryHeight = 200\nfv = '" + dir + "*.*'\niv = 'one' : @tab : 'two'\n"
+             "dv = 'red' : @tab : 'green'\ncalv = '2024:02:29:10:00:00'\nspv = '1|9|3'\nrvv = 'a' : @tab : '1' : @lf : 'b' : @tab : '2'\n"
+             "r = Dialog('every')\n",
+         false},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        look = Look{};
+        look.check = k.checkLayout;
+        look.file = folder.empty() ? "" : folder + k.name + ".png";
+        host().setAnswerPolicy([](const vorel::DialogRecord &d) {
+            HWND h = nullptr;
+            for (const char *cls : {"sk0wcdl3", "#32770"})
+                if (!h) h = FindWindowA(cls, d.title.c_str());
+            if (!h) return IDCANCEL;
+            look.dialog = h;
+            look.answer = d.hasButton(IDCANCEL) ? IDCANCEL : d.hasButton(IDOK) ? IDOK : d.hasButton(107) ? 107 : IDCANCEL;
+            SetTimer(nullptr, 0, 300, lookTimer);
+            return 0;
+        });
+        auto &faults = look.faults;
+        auto &classes = look.classes;
+        auto &shot = look.shot;
+        run("r = 0\n" + k.script);
+        EXPECT_FALSE(dialogs().empty());
+        EXPECT_TRUE(faults.empty()) << faults.front();
+        EXPECT_TRUE(shot);
+        if (k.name == "dialog-every-control") {
+            EXPECT_EQ(intVar("r"), 1) << last().finalError << " " << reportedError();
+            for (const char *cls : {"Static", "Edit", "Button", "ListBox", "ComboBox", "SysMonthCal32", "msctls_updown32",
+                                    "VorelComWin", "SysListView32"})
+                EXPECT_EQ(classes.count(cls), 1u) << cls;
+            EXPECT_EQ(strVar("rvv"), "");  // nothing chosen in the report view
+            EXPECT_EQ(strVar("calv"), "2024:02:29:10:00:00");
+        }
     }
 }
 
