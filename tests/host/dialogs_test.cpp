@@ -587,6 +587,7 @@ struct Look {
     std::vector<std::string> faults;
     std::set<std::string> classes;
     bool shot = true;
+    int reportRows = -1;
 };
 Look look;
 
@@ -597,6 +598,7 @@ void CALLBACK lookTimer(HWND, UINT, UINT_PTR id, DWORD) {
         char cls[64] = {};
         GetClassNameA(c, cls, sizeof cls);
         look.classes.insert(cls);
+        if (lstrcmpA(cls, "SysListView32") == 0) look.reportRows = static_cast<int>(SendMessageA(c, 0x1004 /*LVM_GETITEMCOUNT*/, 0, 0));
     }
     if (look.check) look.faults = layoutFaults(h);
     if (!look.file.empty()) look.shot = vorel_test::shootWindow(h, look.file);
@@ -705,6 +707,7 @@ TEST_F(DialogTest, EveryKindIsLaidOutCleanly) {
             for (const char *cls : {"Static", "Edit", "Button", "ListBox", "ComboBox", "SysMonthCal32", "msctls_updown32",
                                     "VorelComWin", "SysListView32"})
                 EXPECT_EQ(classes.count(cls), 1u) << cls;
+            EXPECT_EQ(look.reportRows, 2);
             EXPECT_EQ(strVar("rvv"), "");  // nothing chosen in the report view
             EXPECT_EQ(strVar("calv"), "2024:02:29:10:00:00");
         }
