@@ -94,9 +94,9 @@ bool SetTextValue(Context *c, VorelValue &v, const std::wstring &s) {
     BOOL lossy = FALSE;
     std::string a;
     if (!s.empty()) {
-        int n = WideCharToMultiByte(c->codePage, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, &lossy);
+        int n = WideCharToMultiByte(c->codePage, WC_NO_BEST_FIT_CHARS, s.data(), (int)s.size(), nullptr, 0, nullptr, &lossy);
         a.resize((size_t)n);
-        WideCharToMultiByte(c->codePage, 0, s.data(), (int)s.size(), a.data(), n, nullptr, &lossy);
+        WideCharToMultiByte(c->codePage, WC_NO_BEST_FIT_CHARS, s.data(), (int)s.size(), a.data(), n, nullptr, &lossy);
     }
     if (lossy) return ValueSetWString(c, v, s.data(), s.size());
     return ValueSetString(c, v, a.data(), a.size());
@@ -104,7 +104,7 @@ bool SetTextValue(Context *c, VorelValue &v, const std::wstring &s) {
 
 bool Lossless(Context *c, const std::wstring &s) {
     BOOL lossy = FALSE;
-    if (!s.empty()) WideCharToMultiByte(c->codePage, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, &lossy);
+    if (!s.empty()) WideCharToMultiByte(c->codePage, WC_NO_BEST_FIT_CHARS, s.data(), (int)s.size(), nullptr, 0, nullptr, &lossy);
     return !lossy;
 }
 

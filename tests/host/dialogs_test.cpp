@@ -124,6 +124,23 @@ TEST_F(DialogDefinitionTest, EveryDefinitionErrorHasItsNumber) {
     }
 }
 
+// At most 300 controls are read: a count of 500 reads 001 to 300 (301 is
+// never looked at), a count of 300 with one missing fails.
+TEST_F(DialogDefinitionTest, ControlCountLimit) {
+    std::string s = "dFormat = 'ZOBDLGED,6.1'\ndWidth = 100\ndHeight = 100\n";
+    for (int i = 1; i <= 299; ++i) {
+        char n[8];
+        snprintf(n, sizeof n, "%03d", i);
+        s += std::string("d") + n + " = '1,1,10,10,EDITBOX,v" + std::to_string(i) + "'\n";
+    }
+    run(s + "dNumControls = 300\nr = Dialog('d')\n");
+    EXPECT_EQ(last().finalError, 3222);  // d300 missing
+    run("d300 = '1,1,10,10,PUSHBUTTON,DEFAULT,\"OK\",4'\ndNumControls = 500\nd301 = 'not read'\nr = Dialog('d')\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("r"), 4);
+    EXPECT_EQ(strVar("v299"), "");
+}
+
 // The error report names the definition variable and its text.
 TEST_F(DialogDefinitionTest, ErrorsNameTheVariableAndItsText) {
     run(defineDialog("d", {"1,2,3,4,BOGUS,n"}) + "r = Dialog('d')\n");
@@ -498,6 +515,54 @@ TEST_F(DialogTest, PromptsGiveWhatWasEntered) {
         run("r = 'unchanged'\n" + k.script);
         EXPECT_EQ(last().finalError, 9999);
         EXPECT_EQ(strVar("r"), "unchanged");
+    }
+}
+
+// Texts the code page cannot hold come back in UTF-16, from prompts and
+// from dialogs.
+TEST_F(DialogTest, TextsBeyondTheCodePageComeBackInUtf16) {
+    host().setAnswerPolicy([](const vorel::DialogRecord &d) {
+        HWND h = findDialog(d.title);
+        if (!h) return IDCANCEL;
+        if (HWND e = GetDlgItem(h, 201)) SetWindowTextW(e, L"\u0416\u0438\u0432");
+        if (HWND e = GetDlgItem(h, 102)) SetWindowTextW(e, L"\u03A9mega");
+        return GetDlgItem(h, 103) ? 103 : IDOK;
+    });
+    run("a = AskLine('T', 'p', '', 1)\nb = AskLine('T', 'p', '')\nw = AskLine('T', 'p', '', 2)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(wstrVar("a"), L"\u0416\u0438\u0432");
+    EXPECT_TRUE(var("a")->has(VK_WSTRING));
+    EXPECT_EQ(strVar("w"), "160438043204");  // low byte first: 0416 -> "1604"
+    run(defineDialog("u", {R"(5,5,60,10,STATICTEXT,l,DEFAULT,"Name")", R"(5,20,60,12,EDITBOX,e,txt)", kOk}) +
+        "txt = 'x'\nr = Dialog('u')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(wstrVar("txt"), L"\u03A9mega");
+    EXPECT_TRUE(var("txt")->has(VK_WSTRING));
+}
+
+// A dialog nobody answers ends on Ctrl+Break.
+class DialogBreakTest : public DialogTest {
+protected:
+    vorel::HostOptions hostOptions() const override {
+        vorel::HostOptions o;
+        o.watchMs = 60000;
+        return o;
+    }
+};
+
+TEST_F(DialogBreakTest, WaitingDialogEndsOnBreak) {
+    // The dialogs wait; the report of the break is answered.
+    host().setAnswerPolicy([](const vorel::DialogRecord &d) { return atoi(d.text.c_str()) ? IDOK : 0; });
+    for (const std::string &script : {defineDialog("brk", {kOk}) + "r = Dialog('brk')\nafter = 1\n",
+                                      std::string("r = AskLine('Waiting', 'p', '')\nafter = 1\n")}) {
+        SCOPED_TRACE(script);
+        TearDown();
+        SetUp();
+        host().setAnswerPolicy([](const vorel::DialogRecord &d) { return atoi(d.text.c_str()) ? IDOK : 0; });
+        double took = runWithBreak(script, 400);
+        EXPECT_LT(took, 5.0);
+        EXPECT_EQ(last().finalError, 194);
+        EXPECT_FALSE(defined("after"));
     }
 }
 
