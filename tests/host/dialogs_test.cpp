@@ -141,6 +141,17 @@ TEST_F(DialogDefinitionTest, ControlCountLimit) {
     EXPECT_EQ(strVar("v299"), "");
 }
 
+// The other side of each limit: a 19-character name (its NumControls
+// variable exactly 30 characters), a 30-character control name, minimum
+// sizes equal to the size and 0, X and Y of -1.
+TEST_F(DialogDefinitionTest, LimitsThatPass) {
+    const std::string name = "abcdefghijabcdefghi";
+    run(defineDialog(name, {R"(1,1,10,10,STATICTEXT,abcdefghijabcdefghijabcdefghij,DEFAULT,"t")", kOk}) + name +
+        "MinWidth = 200\n" + name + "MinHeight = 0\n" + name + "X = -1\n" + name + "Y = -1\nr = Dialog('" + name + "')\n");
+    EXPECT_TRUE(last().ok()) << errorCode(last());
+    EXPECT_EQ(intVar("r"), 1);
+}
+
 // The error report names the definition variable and its text.
 TEST_F(DialogDefinitionTest, ErrorsNameTheVariableAndItsText) {
     run(defineDialog("d", {"1,2,3,4,BOGUS,n"}) + "r = Dialog('d')\n");
@@ -578,6 +589,18 @@ TEST_F(DialogTest, ButtonNamesServeTheNextPromptOnce) {
 }
 
 TEST_F(DialogTest, ChoosersAnswerOrCancel) {
+    writeBytes("chosen.txt", "x");
+    const std::string chosen = path("chosen.txt");
+    host().setAnswerPolicy([chosen](const vorel::DialogRecord &d) {
+        if (HWND h = findDialog(d.title)) {
+            SetDlgItemTextA(h, 0x47c, chosen.c_str());  // the file name field (a combo box or an edit)
+            SetDlgItemTextA(h, 0x480, chosen.c_str());
+        }
+        return IDOK;
+    });
+    run("f = AskFileName('Open', '', 'Text|*.txt|All|*.*', '', 1)\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("f"), chosen);
     host().setAnswerPolicy([](const vorel::DialogRecord &) { return IDOK; });
     run("c = AskColor('10|20|30')\n");
     ASSERT_TRUE(last().ok()) << last().finalError;
