@@ -472,6 +472,42 @@ TEST_F(DialogTest, ProcedureOptionsAndControlRequests) {
     }
 }
 
+// Format 6.1 names controls by number (and has no name item); the older
+// formats show the same controls in a window of their own class.
+TEST_F(DialogTest, NumberedAndOlderFormats) {
+    host().setAnswerPolicy([](const vorel::DialogRecord &) { return 0; });
+    const std::string ok61 = R"(130,100,30,14,PUSHBUTTON,DEFAULT,"OK",1)";
+    run(defineDialog("n", {R"(5,5,100,12,EDITBOX,text)", ok61}, "ZOBDLGED,6.1", "nProcedure = 'proc'\n") +
+        "#DefineFunction proc(h, ev, ctl, v1, v2)\n"
+        "  p = PtrGlobal(seen)\n"
+        "  *p = StrCat(ev, ':', ctl, ':', DialogControlGet(h, 1, 2), ':', DialogProcOptions(h, 3, -1))\n"
+        "  Return 2\n"
+        "#EndFunction\n"
+        "seen = ''\nPtrGlobalDefine(seen)\ntext = 'hello'\nr = Dialog('n')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError << " " << reportedError();
+    EXPECT_EQ(strVar("seen"), "0:0:hello:0");
+    EXPECT_EQ(intVar("r"), 2);
+    for (const char *call : {"DialogControlGet(h, 3, 2)", "DialogControlGet(h, 0, 2)", "DialogProcOptions(h, 15, 1)",
+                             "DialogProcOptions(h, 1004, 1)"}) {
+        SCOPED_TRACE(call);
+        freshEngine();
+        run(defineDialog("n", {R"(5,5,100,12,EDITBOX,text)", ok61}, "ZOBDLGED,6.1", "nProcedure = 'proc'\n") +
+            "#DefineFunction proc(h, ev, ctl, v1, v2)\n  " + call + "\n  Return 2\n#EndFunction\nr = Dialog('n')\n");
+        EXPECT_EQ(reportedError(), std::string(call).find("Get") != std::string::npos ? 3973 : 3974);
+    }
+    std::string window;
+    host().setAnswerPolicy([&window](const vorel::DialogRecord &d) {
+        char cls[32] = {};
+        if (HWND h = findDialog(d.title)) GetClassNameA(h, cls, sizeof cls);
+        window = cls;
+        return 102;
+    });
+    run(defineDialog("old", {R"(5,5,100,12,EDITBOX,text)", ok61}, "zobdlged,4.0") + "r = Dialog('old')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("r"), 1);
+    EXPECT_EQ(window, "sk0wcdl2");
+}
+
 // Prompts: the host types the answer and presses OK, or presses Cancel.
 TEST_F(DialogTest, PromptsGiveWhatWasEntered) {
     writeBytes("lines.txt", "cherry\r\napple\r\nbanana\r\n");
