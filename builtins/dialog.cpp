@@ -887,7 +887,25 @@ Ctl *CtlByWindow(Run &r, HWND w) {
     return nullptr;
 }
 
+INT_PTR RunProcBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// No exception may cross the system's call of a dialog procedure: working
+// memory that cannot be had ends the dialog with the out-of-memory error.
 INT_PTR CALLBACK RunProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return RunProcBody(hwnd, message, wParam, lParam);
+    } catch (...) {
+        if (Run *r = reinterpret_cast<Run *>(GetWindowLongPtrW(hwnd, DWLP_USER))) {
+            if (!r->error) r->error = msg::OutOfStringMemory;
+            r->ended = true;
+            r->result = 0;
+            End(hwnd, 0);
+        }
+        return FALSE;
+    }
+}
+
+INT_PTR RunProcBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Run *r = reinterpret_cast<Run *>(GetWindowLongPtrW(hwnd, DWLP_USER));
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
@@ -1124,6 +1142,7 @@ void DialogFn(Call &k) {
     else r.result = r.ended ? r.result : result;
     if (r.timerMs) KillTimer(h, kTimerId);
     leave();
+    AfterPrompt(c);
     if (r.error) {
         k.Fail(r.error);
         return;

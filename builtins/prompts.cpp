@@ -77,7 +77,20 @@ void SetResultText(Call &k, const std::wstring &s, bool wide) {
 
 std::wstring Arg(Call &k, int n) { return k.Has(n) && k.AsWide(n) ? std::wstring(k.WChars(n)) : std::wstring(); }
 
+INT_PTR PromptBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// No exception may cross the system's call of a dialog procedure: a prompt
+// that cannot get working memory is cancelled.
 INT_PTR CALLBACK PromptImpl(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return PromptBody(dialog, message, wParam, lParam);
+    } catch (...) {
+        dlg::End(dialog, IDCANCEL);
+        return FALSE;
+    }
+}
+
+INT_PTR PromptBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     Prompt *p = reinterpret_cast<Prompt *>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
     case WM_INITDIALOG: {
