@@ -472,6 +472,43 @@ TEST_F(DialogTest, ProcedureOptionsAndControlRequests) {
     }
 }
 
+// The events a procedure asks for reach it with the control's name; the
+// others do not.
+TEST_F(DialogTest, EventsReachTheProcedure) {
+    host().setAnswerPolicy([](const vorel::DialogRecord &d) {
+        HWND h = findDialog(d.title);
+        if (!h) return IDCANCEL;
+        SendMessageA(control(h, 1), BM_CLICK, 0, 0);          // radio: event 3
+        SendMessageA(control(h, 2), BM_CLICK, 0, 0);          // check box: event 4 (not asked for)
+        SetWindowTextA(control(h, 3), "typed");               // edit box: event 5
+        SendMessageA(control(h, 4), LB_SETCURSEL, 1, 0);      // item box: event 7
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(104, LBN_SELCHANGE), (LPARAM)control(h, 4));
+        return 105;
+    });
+    run(defineDialog("ev",
+                     {R"(5,5,60,10,RADIOBUTTON,r1,choice,"One",1)", R"(5,20,60,10,CHECKBOX,c1,flags,"Flag",1)",
+                      R"(5,35,80,12,EDITBOX,e1,text)", R"(90,5,60,40,ITEMBOX,i1,items)", kOk},
+                     "ZOBDLGED,6.2", "evProcedure = 'proc'\n") +
+        "#DefineFunction proc(h, ev, ctl, v1, v2)\n"
+        "  If ev == 0\n"
+        "    DialogProcOptions(h, 3, 1)\n"
+        "    DialogProcOptions(h, 5, 1)\n"
+        "    DialogProcOptions(h, 7, 1)\n"
+        "  EndIf\n"
+        "  p = PtrGlobal(seen)\n"
+        "  *p = StrCat(*p, ev, ':', ctl, ' ')\n"
+        "  Return -1\n"
+        "#EndFunction\n"
+        "seen = ''\nPtrGlobalDefine(seen)\nchoice = 0\nflags = 0\ntext = ''\nitems = 'x' : @tab : 'y'\nr = Dialog('ev')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError << " " << reportedError();
+    EXPECT_EQ(intVar("r"), 1);
+    EXPECT_EQ(strVar("seen"), "0: 3:r1 5:e1 7:i1 ");
+    EXPECT_EQ(intVar("choice"), 1);
+    EXPECT_EQ(intVar("flags"), 1);
+    EXPECT_EQ(strVar("text"), "typed");
+    EXPECT_EQ(strVar("items"), "y");
+}
+
 // Format 6.1 names controls by number (and has no name item); the older
 // formats show the same controls in a window of their own class.
 TEST_F(DialogTest, NumberedAndOlderFormats) {
