@@ -759,7 +759,9 @@ void CALLBACK lookTimer(HWND, UINT, UINT_PTR id, DWORD) {
         char cls[64] = {};
         GetClassNameA(c, cls, sizeof cls);
         look.classes.insert(cls);
-        if (lstrcmpA(cls, "SysListView32") == 0) look.reportRows = static_cast<int>(SendMessageA(c, 0x1004 /*LVM_GETITEMCOUNT*/, 0, 0));
+        if (lstrcmpA(cls, "SysListView32") == 0) {
+            look.reportRows = static_cast<int>(SendMessageA(c, 0x1004 /* LVM_GETITEMCOUNT */, 0, 0));
+        }
     }
     if (look.check) look.faults = layoutFaults(h);
     if (!look.file.empty()) look.shot = vorel_test::shootWindow(h, look.file);
