@@ -152,6 +152,17 @@ TEST_F(DialogDefinitionTest, LimitsThatPass) {
     EXPECT_EQ(intVar("r"), 1);
 }
 
+// DialogBox runs a file of definitions first, in the caller's variables.
+TEST_F(DialogDefinitionTest, DialogBoxRunsItsDefinitionFile) {
+    std::string defs = defineDialog("fromfile", {R"(5,5,60,12,EDITBOX,e,answer)", R"(5,20,30,14,PUSHBUTTON,go,DEFAULT,"Go",6)"});
+    writeBytes("defs.vrl", defs + "answer = 'set by the file'\n");
+    run("r = DialogBox('fromfile', '" + path("defs.vrl") + "')\n");
+    EXPECT_TRUE(last().ok()) << errorCode(last());
+    EXPECT_EQ(intVar("r"), 6);
+    EXPECT_EQ(strVar("answer"), "set by the file");
+    EXPECT_EQ(strVar("fromfileCaption"), "Title of fromfile");
+}
+
 // The error report names the definition variable and its text.
 TEST_F(DialogDefinitionTest, ErrorsNameTheVariableAndItsText) {
     run(defineDialog("d", {"1,2,3,4,BOGUS,n"}) + "r = Dialog('d')\n");
@@ -507,6 +518,23 @@ TEST_F(DialogTest, EventsReachTheProcedure) {
     EXPECT_EQ(intVar("flags"), 1);
     EXPECT_EQ(strVar("text"), "typed");
     EXPECT_EQ(strVar("items"), "y");
+}
+
+// A dialog with X and Y of -1 opens where the previous one closed.
+TEST_F(DialogTest, PlaceOfThePreviousDialog) {
+    std::vector<RECT> places;
+    host().setAnswerPolicy([&places](const vorel::DialogRecord &d) {
+        RECT rc{};
+        if (HWND h = findDialog(d.title)) GetWindowRect(h, &rc);
+        places.push_back(rc);
+        return 101;
+    });
+    run(defineDialog("pa", {kOk}) + "paX = 30\npaY = 40\nr1 = Dialog('pa')\npaX = -1\nDrop(paY)\nr2 = Dialog('pa')\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[1].left, places[0].left);
+    EXPECT_EQ(places[1].top, places[0].top);
+    EXPECT_GT(places[0].left, 0);
 }
 
 // Format 6.1 names controls by number (and has no name item); the older
