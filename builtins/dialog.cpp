@@ -607,6 +607,9 @@ unsigned CreateControls(Run &r) {
         }
         if (d.type == kReportView) {
             ListView_SetExtendedListViewStyle(k.hwnd, LVS_EX_FULLROWSELECT | ((d.style & kStyleChecks) ? LVS_EX_CHECKBOXES : 0));
+            ListView_SetTextColor(k.hwnd, GetSysColor(COLOR_WINDOWTEXT));
+            ListView_SetTextBkColor(k.hwnd, GetSysColor(COLOR_WINDOW));
+            ListView_SetBkColor(k.hwnd, GetSysColor(COLOR_WINDOW));
             std::vector<std::wstring> heads = SplitOn(d.text, L'\t');
             if (heads.empty()) heads.push_back(L"");
             int cw = std::max(w / (int)heads.size() - 2, 20);
