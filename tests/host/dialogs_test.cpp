@@ -438,6 +438,11 @@ TEST_F(DialogTest, ProcedureOptionsAndControlRequests) {
         "  r = r : DialogControlState(h, 'c', 4, 2) : ','\n"
         "  r = r : DialogControlState(h, 'e', 1, 0) : ','\n"
         "  r = r : DialogControlState(h, 'x', 5, 0) : ','\n"
+        "  r = r : DialogProcOptions(h, 1002, 2) : ','\n"
+        "  r = r : DialogProcOptions(h, 1002, -1) : ','\n"
+        "  r = r : (DialogProcOptions(h, 1006, 'e') != 0) : ','\n"
+        "  r = r : DialogProcOptions(h, 1000, 1) : ','\n"
+        "  r = r : DialogProcOptions(h, 1, -1) : ','\n"
         "  r = r : DialogControlSet(h, 'c', 1, 1)\n"
         "  p = PtrGlobal(results)\n"
         "  *p = r\n"
@@ -446,7 +451,7 @@ TEST_F(DialogTest, ProcedureOptionsAndControlRequests) {
         "results = ''\nPtrGlobalDefine(results)\ntext = 'hello'\nflags = 0\nr = Dialog('o')\n");
     ASSERT_TRUE(last().ok()) << last().finalError << " " << reportedError();
     EXPECT_EQ(intVar("r"), 2);
-    EXPECT_EQ(strVar("results"), "0,1,Title of o,New title,c,3,DEFAULT,10|20|30,200 120,hello,1,2,1,1,e,1");
+    EXPECT_EQ(strVar("results"), "0,1,Title of o,New title,c,3,DEFAULT,10|20|30,200 120,hello,1,2,1,1,e,1,2,1,0,0,1");
     EXPECT_EQ(intVar("flags"), 4);  // checked by the procedure, written back
 
     struct Case {
