@@ -89,23 +89,32 @@ std::wstring LowerW(std::wstring s) {
     return s;
 }
 
+// The text in the engine's code page; false when some character would be
+// lost or replaced by a look-alike (UTF-8 holds every text).
+bool InCodePage(Context *c, const std::wstring &s, std::string &out) {
+    out.clear();
+    if (s.empty()) return true;
+    UINT cp = text::ResolveCodePage(c->codePage);
+    bool utf = cp == CP_UTF8 || cp == CP_UTF7;
+    BOOL lossy = FALSE;
+    DWORD flags = utf ? 0 : WC_NO_BEST_FIT_CHARS;
+    int n = WideCharToMultiByte(cp, flags, s.data(), (int)s.size(), nullptr, 0, nullptr, utf ? nullptr : &lossy);
+    if (n <= 0) return false;
+    out.resize((size_t)n);
+    WideCharToMultiByte(cp, flags, s.data(), (int)s.size(), out.data(), n, nullptr, utf ? nullptr : &lossy);
+    return !lossy;
+}
+
 // A text as a value: ANSI when it survives the code page, else UTF-16.
 bool SetTextValue(Context *c, VorelValue &v, const std::wstring &s) {
-    BOOL lossy = FALSE;
     std::string a;
-    if (!s.empty()) {
-        int n = WideCharToMultiByte(c->codePage, WC_NO_BEST_FIT_CHARS, s.data(), (int)s.size(), nullptr, 0, nullptr, &lossy);
-        a.resize((size_t)n);
-        WideCharToMultiByte(c->codePage, WC_NO_BEST_FIT_CHARS, s.data(), (int)s.size(), a.data(), n, nullptr, &lossy);
-    }
-    if (lossy) return ValueSetWString(c, v, s.data(), s.size());
+    if (!InCodePage(c, s, a)) return ValueSetWString(c, v, s.data(), s.size());
     return ValueSetString(c, v, a.data(), a.size());
 }
 
 bool Lossless(Context *c, const std::wstring &s) {
-    BOOL lossy = FALSE;
-    if (!s.empty()) WideCharToMultiByte(c->codePage, WC_NO_BEST_FIT_CHARS, s.data(), (int)s.size(), nullptr, 0, nullptr, &lossy);
-    return !lossy;
+    std::string a;
+    return InCodePage(c, s, a);
 }
 
 bool WriteText(Context *c, const std::wstring &var, const std::wstring &s) {
