@@ -36,3 +36,8 @@
 #define IDC_DBG_NEXT      13   // the next statement
 #define IDC_DBG_SHOWVAR   14   // the Show Var field
 #define IDC_DBG_NEXTLABEL 201  // "Next Statement..."
+// Prompts ("LINEASK", "PSWDASK", "ASKTEXTBOX_WRAP", "ASKTEXTBOX_NOWRAP",
+// "BOXITEM", "BOXITEMM", "BOXITEMME"); OK and Cancel are IDOK and IDCANCEL.
+#define IDC_PROMPT_TEXT   200  // the prompt
+#define IDC_PROMPT_EDIT   201  // the answer (one line or many)
+#define IDC_PROMPT_LIST   202  // the items to choose from

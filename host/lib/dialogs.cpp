@@ -42,7 +42,12 @@ std::string className(HWND hwnd) {
     return name;
 }
 
-bool isDialogClass(HWND hwnd) { return className(hwnd) == "#32770"; }
+// The system's dialog class and the classes of the engine's script
+// dialogs (built from definition variables), which are dialogs too.
+bool isDialogClass(HWND hwnd) {
+    std::string c = className(hwnd);
+    return c == "#32770" || c == "sk0wcdl3" || c == "sk0wcdl2";
+}
 
 bool isPushButton(HWND hwnd, const std::string &cls) {
     if (lstrcmpiA(cls.c_str(), "Button") != 0) return false;
