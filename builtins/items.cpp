@@ -132,6 +132,81 @@ int64_t ResolveIndex(const Splitter<M> &sp, int32_t index) {
     return index == -1 ? (int64_t)sp.Count() : index;
 }
 
+// What was last found in a few lists held in the string heap: the item
+// taken last and where it starts, and the number of items. Taking every
+// item in turn then costs one pass over the list in all. An entry holds
+// while its heap block lives (the engine clears the watch when the block is
+// freed: a changed variable holds a new string).
+struct ListFacts {
+    uint32_t block;       // heap offset of the list, 0 for a free entry
+    const void *data;
+    uint32_t len;
+    uint16_t delim[2];
+    uint8_t dlen, wide;
+    uint32_t index;       // item found last (1-based), 0 for none
+    uint32_t start;       // its offset in the list
+    int32_t count;        // items in the list, -1 while unknown
+    uint32_t used;        // for replacing the oldest entry
+};
+
+struct ItemsState {
+    ListFacts lists[kWatchedBlocks];
+    uint32_t clock;
+};
+
+// The heap block an argument's text lives in, 0 when it is not one.
+template <class Ch>
+uint32_t BlockOf(Call &k, int n, View<Ch> text) {
+    const VorelValue &v = k.Arg(n);
+    uint32_t off = sizeof(Ch) == 1 ? ((v.v.kind & VK_STRING) ? v.v.str : 0) : ((v.v.kind & VK_WSTRING) ? v.v.wstr : 0);
+    if (!off || static_cast<const void *>(k.c->heapBase + off) != static_cast<const void *>(text.data())) return 0;
+    return off;
+}
+
+// The facts of a list, or null; with `make`, a fresh entry for it.
+template <class Ch>
+ListFacts *Facts(Context *c, uint32_t block, View<Ch> list, const Delim<Ch> &d, bool make) {
+    if (!block) return nullptr;
+    ItemsState &st = FamilyState<ItemsState>(c);
+    for (int i = 0; i < kWatchedBlocks; ++i) {
+        ListFacts &f = st.lists[i];
+        if (f.block && c->watchedBlocks[i] == f.block && f.block == block && f.data == list.data() &&
+            f.len == list.size() && f.wide == (sizeof(Ch) == 2) && f.dlen == d.n &&
+            f.delim[0] == (uint16_t)d.u[0] && (d.n == 1 || f.delim[1] == (uint16_t)d.u[1])) {
+            f.used = ++st.clock;
+            return &f;
+        }
+    }
+    if (!make) return nullptr;
+    int pick = 0;
+    for (int i = 0; i < kWatchedBlocks; ++i) {
+        if (!st.lists[i].block || c->watchedBlocks[i] != st.lists[i].block) { pick = i; break; }
+        if (st.lists[i].used < st.lists[pick].used) pick = i;
+    }
+    ListFacts &f = st.lists[pick];
+    f = ListFacts{};
+    f.block = block;
+    f.data = list.data();
+    f.len = (uint32_t)list.size();
+    f.wide = sizeof(Ch) == 2;
+    f.dlen = (uint8_t)d.n;
+    f.delim[0] = (uint16_t)d.u[0];
+    f.delim[1] = d.n == 2 ? (uint16_t)d.u[1] : 0;
+    f.count = -1;
+    f.used = ++st.clock;
+    c->watchedBlocks[pick] = block;
+    return &f;
+}
+
+// Number of items, from the facts when known.
+template <class M>
+size_t CountOf(const Splitter<M> &sp, ListFacts *f) {
+    if (f && f->count >= 0) return (size_t)f->count;
+    size_t n = sp.Count();
+    if (f) f->count = (int32_t)n;
+    return n;
+}
+
 // ---------------------------------------------------------------------------
 
 template <class M>
@@ -141,7 +216,8 @@ void ItemCountT(Call &k, const M &m) {
     View<Ch> list = k.Text<Ch>(1);
     Delim<Ch> d;
     if (!ReadDelim(c, m, k.Text<Ch>(2), d)) return;
-    k.SetInt((int32_t)Splitter<M>(m, list, d).Count());
+    ListFacts *f = Facts(c, BlockOf(k, 1, list), list, d, false);
+    k.SetInt((int32_t)CountOf(Splitter<M>(m, list, d), f));
 }
 
 // A list argument (followed by its delimiter argument) and the item that
@@ -169,9 +245,34 @@ bool FindItem(Call &k, const M &m, int indexArg, int listArg, ListItem<M> &it) {
 template <class M>
 void ItemExtractT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    ListItem<M> it;
-    if (!FindItem(k, m, 1, 2, it)) return;
-    k.SetText<Ch>(it.found ? it.list.substr(it.start, it.end - it.start) : View<Ch>{});
+    View<Ch> list = k.Text<Ch>(2);
+    Delim<Ch> d;
+    if (!ReadDelim(k.c, m, k.Text<Ch>(3), d)) return;
+    Splitter<M> sp(m, list, d);
+    ListFacts *f = Facts(k.c, BlockOf(k, 2, list), list, d, true);
+    int32_t asked = k.Int(1);
+    int64_t index = asked == -1 ? (int64_t)CountOf(sp, f) : asked;
+    size_t start = 0, end = 0;
+    bool found = false;
+    if (index >= 1 && !list.empty()) {
+        // From the item found last when this one lies at or after it.
+        size_t from = 0, k0 = 1;
+        if (f && f->index && (uint64_t)index >= f->index) {
+            from = f->start;
+            k0 = f->index;
+        }
+        size_t skip = (size_t)index - k0;
+        start = skip ? sp.Skip(from, skip) : from;
+        found = start != kNone;
+        if (found) {
+            end = sp.Next(start);
+            if (f) {
+                f->index = (uint32_t)index;
+                f->start = (uint32_t)start;
+            }
+        }
+    }
+    k.SetText<Ch>(found ? list.substr(start, end - start) : View<Ch>{});
 }
 
 template <class M>

@@ -16,6 +16,7 @@ constexpr int kLineBuf = kLineMax + 4;  // line, token text and substitution are
 constexpr int kLiteralMax = 2049;       // contents of one string literal
 constexpr int kNameMax = 30;            // variable and routine names
 constexpr int kTraceLineMax = 2048;     // statement text kept for the trace
+constexpr int kWatchedBlocks = 4;       // heap strings whose freeing families watch
 constexpr int kLocalNameMax = 25;       // names inside a user-defined function
 constexpr int kStructDepth = 100;       // open structures
 constexpr int kVarFrames = 101;         // frame 0 = main script, 1..100 routines
@@ -247,6 +248,9 @@ struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState, Tr
 
     // String heap.
     uint8_t *heapBase;
+    // Strings a family keeps facts about (the item lists' last positions):
+    // an entry is cleared when its block is freed, so the facts go with it.
+    uint32_t watchedBlocks[kWatchedBlocks];
     uint32_t heapCommitted;
     uint32_t heapEnd;        // offset of the end marker
     uint8_t *heapDesc;

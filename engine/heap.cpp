@@ -130,6 +130,7 @@ bool SoundUsedBlock(Context *c, uint32_t b) {
 void HeapFormat(Context *c, uint8_t *base, uint32_t committed, uint8_t *desc) {
     c->heapBase = base;
     c->heapCommitted = committed;
+    for (uint32_t &w : c->watchedBlocks) w = 0;
     c->heapDesc = (desc && desc[0]) ? desc : nullptr;
     W(c, 0) = kTagUsed; W(c, 4) = 0; W(c, 8) = kHeapFirstBlock; W(c, 12) = kHeapFirstBlock; W(c, 16) = kTagUsed;
     W(c, 20) = kTagUsed; W(c, 24) = 0; W(c, 28) = kHeapFirstBlock; W(c, 32) = 0; W(c, 36) = kTagUsed;
@@ -188,6 +189,8 @@ void HeapFree(Context *c, uint32_t offset) {
     // Blocks come back from extenders too: refuse anything that is not a
     // sound allocated block rather than corrupting the free list.
     if (!SoundUsedBlock(c, b)) return;
+    for (uint32_t &w : c->watchedBlocks)
+        if (w == offset) w = 0;
     FreeBlock(c, b);
 }
 

@@ -1,6 +1,6 @@
 // vorel.exe - runs a Vorel script file.
 //
-//   vorel [--unattended] [--trace FILE] script [parameters...]
+//   vorel [--unattended] [--trace FILE] [--profile FILE] script [parameters...]
 //   vorel --help | --version
 //
 // Exit codes: 0 the script ran to its end (or ended with Exit); 1 an error
@@ -13,11 +13,15 @@
 // which writes errors to standard error ("FILE(LINE): error NNNN: message")
 // and boxes to standard output ("title: text"). Any other dialog that still
 // appears is answered automatically and written to standard output too.
+#include "profiler.h"
+
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -32,7 +36,7 @@ constexpr int kExitScriptFailed = 1;
 constexpr int kExitNotStarted = 2;
 constexpr int kExitCrashed = 3;
 
-const char kUsage[] = "usage: vorel [--unattended] [--trace FILE] script [parameters...]\n";
+const char kUsage[] = "usage: vorel [--unattended] [--trace FILE] [--profile FILE] script [parameters...]\n";
 
 const char kHelp[] =
     "usage: vorel [options] script [parameters...]\n"
@@ -49,6 +53,8 @@ const char kHelp[] =
     "                with the statement and any further information below it\n"
     "  --trace FILE  write a trace of the run to FILE: each statement, its result\n"
     "                and its error, calls of user-defined functions, the end\n"
+    "  --profile FILE  sample where the engine spends its time (every millisecond)\n"
+    "                and write the busiest functions with their share to FILE\n"
     "  --help        print this text\n"
     "  --version     print the versions of vorel and vorelrt.dll\n"
     "  --            the next argument is the script, even if it starts with --\n"
@@ -291,12 +297,18 @@ int main(int argc, char **argv) {
     }
 
     bool unattended = false;
-    std::string traceFile;
+    std::string traceFile, profileFile;
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--unattended") {
             unattended = true;
+        } else if (a == "--profile") {
+            if (i + 1 >= argc) {
+                WriteOut(stderr, "vorel: --profile needs a file name\n" + std::string(kUsage));
+                return kExitNotStarted;
+            }
+            profileFile = argv[++i];
         } else if (a == "--trace" || a.compare(0, 8, "--trace=") == 0) {
             if (a == "--trace") {
                 if (i + 1 >= argc) {
@@ -373,7 +385,21 @@ int main(int argc, char **argv) {
         host.setKeywordHandler(FaultingHostCommand);
     }
 
+    std::unique_ptr<vorel::Profiler> profiler;
+    if (!profileFile.empty()) {
+        profiler = std::make_unique<vorel::Profiler>(GetCurrentThreadId());
+        if (!profiler->start()) {
+            WriteOut(stderr, "vorel: cannot sample this thread for --profile\n");
+            return kExitNotStarted;
+        }
+    }
     vorel::RunResult result = host.runBytes(bytes.data(), bytes.size());
+    if (profiler) {
+        profiler->stop();
+        std::ofstream out(profileFile, std::ios::binary);
+        out << profiler->report();
+        if (!out) WriteOut(stderr, "vorel: cannot write the profile to '" + profileFile + "'\n");
+    }
     if (!result.hostError.empty()) {
         WriteOut(stderr, "vorel: " + result.hostError + "\n");
         return kExitNotStarted;

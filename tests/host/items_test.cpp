@@ -41,6 +41,34 @@ TEST_F(ItemTest, CountAndExtract) {
     });
 }
 
+// Taking items in turn goes on from the item found last; other lists in
+// between, steps back, a changed variable (even to a string of the same
+// length) and another delimiter all give the items of the list as it is.
+TEST_F(ItemTest, WalkingAList) {
+    for (bool wide : {false, true}) {
+        auto L = [&](const std::string &t) {
+            return wide ? "ChrStringToUnicode(\"" + t + "\")" : "\"" + t + "\"";
+        };
+        run("a = " + L("p,q,r,s") + "\nb = " + L("1,2,3,4") +
+            "\nx1 = ItemExtract(2, a, ',')\nx2 = ItemExtract(2, b, ',')\nx3 = ItemExtract(3, a, ',')\n"
+            "x4 = ItemExtract(1, a, ',')\nx5 = ItemExtract(4, a, ',')\nx6 = ItemCount(a, ',')\n"
+            "x7 = ItemExtract(-1, a, ',')\nx8 = ItemExtract(5, a, ',')\na = " + L("ppp,q,s") +
+            "\nx9 = ItemExtract(3, a, ',')\nx10 = ItemCount(a, ',')\nx11 = ItemExtract(2, a, 'q')\n"
+            "x12 = ItemExtract(3, b, ',')\n"
+            "l = ''\nFor i = 1 To 300\nl = ItemInsert(i, -1, l, ',')\nNext\nt = 0\nn = ItemCount(l, ',')\n"
+            "For i = 1 To n\nt = t + ItemExtract(i, l, ',')\nNext\nlast = ItemExtract(-1, l, ',')\n");
+        SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
+        const char *want[] = {"q", "2", "r", "p", "s", nullptr, "s", "", "s", nullptr, ",s", "3"};
+        for (int i = 0; i < 12; ++i)
+            if (want[i]) EXPECT_EQ(strVar("x" + std::to_string(i + 1)), want[i]) << "x" << i + 1;
+        EXPECT_EQ(intVar("x6"), 4);
+        EXPECT_EQ(intVar("x10"), 3);
+        EXPECT_EQ(intVar("n"), 300);
+        EXPECT_EQ(intVar("t"), 45150);
+        EXPECT_EQ(strVar("last"), "300");
+    }
+}
+
 TEST_F(ItemTest, Locate) {
     both({
         {"ItemLocate(\"b\", W(\"a,B,b\"), \",\")", 3},
