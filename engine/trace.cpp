@@ -3,6 +3,7 @@
 // while the script runs. A file that cannot be opened makes that write do
 // nothing: the run is never affected by its trace.
 #include "trace.h"
+#include "calls.h"
 #include "debugger.h"
 #include "heap.h"
 #include "keyword_table.h"
@@ -438,8 +439,8 @@ void TraceEnterCall(Context *c, TraceSaved &saved, int callKind, const char *nam
     saved.held = c->traceMode || c->debugMode || c->traceFile[0] || c->traceLine[0];
     if (!saved.held) return;
     if (c->traceMode && c->traceFile[0] && !FirstWrite(c, kTraceCallBoundary)) {
-        if (callKind == 1) TraceEvent(c, kTraceBanner, msg::DialogCallbackBanner);
-        if (callKind == 3) TraceEvent(c, kTraceBanner, msg::ComEventCallbackBanner);
+        if (callKind == kCallDialog) TraceEvent(c, kTraceBanner, msg::DialogCallbackBanner);
+        if (callKind == kCallComEvent) TraceEvent(c, kTraceBanner, msg::ComEventCallbackBanner);
         if (WritingRecords(c)) {
             std::string out;
             if (c->traceLine[0]) {

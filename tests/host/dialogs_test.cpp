@@ -414,6 +414,15 @@ TEST_F(DialogTest, ProcedureRulesAndResults) {
     EXPECT_EQ(strVar("presses"), "OkButton OkButton ");
 }
 
+// A trace running when the procedure is called marks the call-back.
+TEST_F(DialogTest, TheTraceMarksTheCallback) {
+    run("DebugTrace(1, '" + path("t.txt") + "')\n" + defineDialog("d", {kOk}, "ZOBDLGED,6.2", "dProcedure = 'proc'\n") +
+        "#DefineFunction proc(h, ev, ctl, v1, v2)\n  Return -1\n#EndFunction\nr = Dialog('d')\n");
+    std::string text = readBytes("t.txt");
+    EXPECT_NE(text.find("\r\n[ Dialog Callback Triggered ]\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nr = Dialog('d')\r\n"), std::string::npos) << text;
+}
+
 // The requests a procedure makes.
 TEST_F(DialogTest, ProcedureOptionsAndControlRequests) {
     host().setAnswerPolicy([](const vorel::DialogRecord &) { return 0; });
