@@ -27,6 +27,13 @@ namespace vorel {
 
 namespace {
 
+// Copies a name into a buffer of `size` bytes, cut to fit, with its end.
+inline void CopyName(char *out, size_t size, const char *name) {
+    size_t n = strnlen(name, size - 1);
+    memcpy(out, name, n);
+    out[n] = 0;
+}
+
 const double kFloatConstants[20] = {
     3.141592653589793, 2.718281828459045, 0.017453292519943, 57.29577951308232, 6.6256e-34,
     6.6252e-27,        32.174,            9.80665,           1.66043e-27,       6.02252e+23,
@@ -451,7 +458,7 @@ void FunctionCall(Context *c, VorelValue &out, int id) {
         if (!selfParsing && required + optional > kMaxParams) { SetError(c, msg::TooManyArgumentsDefined); return; }
     }
     char name[kNameMax + 8];
-    snprintf(name, sizeof name, "%s", c->tokText);
+    CopyName(name, sizeof name, c->tokText);
     GetToken(c);
     if (Failed(c)) return;
     if (!TokenIs(c, kw::op_lparen)) {
@@ -571,6 +578,7 @@ void Level9(Context *c, VorelValue &out) {
 // the array it holds.
 struct Target {
     uint16_t frame;
+    uint16_t slot;   // where the name was found when the statement began
     char name[kNameMax + 2];
     bool element;
     uint32_t index;
@@ -581,7 +589,12 @@ struct Target {
 void StoreTarget(Context *c, const Target &t, VorelValue &value, bool move) {
     uint16_t back = c->curFrame;
     if (t.frame != back && !EnterFrame(c, t.frame, msg::PointerAccessFailed)) return;
-    uint16_t s = CreateVar(c, t.name, false);
+    // The slot found at the start still holds the variable unless the right
+    // side dropped or replaced it; else it is looked for (or made) again.
+    uint16_t s = t.slot;
+    const VarFrame &f = CurFrame(c);
+    if (s == kNoSlot || s >= f.used || !f.vars[s].v.kind || strcmp(f.vars[s].name, t.name) != 0)
+        s = CreateVar(c, t.name, false);
     if (s != kNoSlot) {
         if (t.element) {
             VorelVarRecord &r = Vars(c)[s];
@@ -629,6 +642,7 @@ bool AssignmentAhead(const Context *c) {
 bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPointer, char *start) {
     Target t{};
     t.frame = c->curFrame;
+    t.slot = kNoSlot;
     uint32_t holdsArray = 0;
     if (throughPointer) {
         // The tokenizer left the name in the scratch slot and in the token text.
@@ -651,6 +665,7 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
         uint16_t back = c->curFrame;
         if (!EnterFrame(c, t.frame, msg::PointerAccessFailed)) return true;
         uint16_t ts = LookupVar(c, t.name);
+        t.slot = ts;
         if (ts != kNoSlot && (Vars(c)[ts].v.kind & VK_ARRAY)) holdsArray = Vars(c)[ts].v.str;
         if (!EnterFrame(c, back, msg::VariableTableAccess)) return true;
         if (holdsArray) ArrayAddRef(holdsArray);
@@ -660,6 +675,7 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
         if (s == kNoSlot) { SetError(c, msg::UndefinedVariable); return true; }
         memcpy(t.name, Vars(c)[s].name, kNameMax);
         t.name[kNameMax] = 0;
+        t.slot = s;
         if (Vars(c)[s].v.kind & VK_ARRAY) {
             holdsArray = Vars(c)[s].v.str;
             ArrayAddRef(holdsArray);
@@ -694,7 +710,7 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
         // The name as written, without the local-variable prefix.
         const char *shown = t.name;
         if (shown[0] == '?' && strlen(shown) > 5 && shown[3] == '_' && shown[4] == '_') shown += 5;
-        snprintf(c->assignName, sizeof c->assignName, "%s", shown);
+        CopyName(c->assignName, sizeof c->assignName, shown);
     }
     GetToken(c);
     if (Failed(c)) return true;

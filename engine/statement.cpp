@@ -390,7 +390,9 @@ int ForStatement(Context *c, uint8_t skip, char *line, bool substituted) {
     if (Failed(c)) return 0;
     if (c->tokClass != TC_VARIABLE) return (SetError(c, msg::ForBadSyntax), 0);
     char name[kNameMax + 2];
-    snprintf(name, sizeof name, "%s", c->tokText);
+    size_t nameLen = strnlen(c->tokText, sizeof name - 1);
+    memcpy(name, c->tokText, nameLen);
+    name[nameLen] = 0;
     GetToken(c);
     if (Failed(c)) return 0;
     if (!TokenIs(c, kw::op_assign)) return (SetError(c, msg::ForBadSyntax), 0);

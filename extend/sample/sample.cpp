@@ -147,7 +147,7 @@ std::string t_text;  // results stay valid until the next call
 std::wstring t_wtext;
 
 #if SAMPLE_KIND == 4 && !defined(SAMPLE_WIDE)
-long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *instance, VorelExtValue *a, long argc,
+[[maybe_unused]] long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *instance, VorelExtValue *a, long argc,
                   VorelExtValue *) {
     HGLOBAL engine = svc->engine;
     auto varHandler = reinterpret_cast<VarHandlerFn>(svc->varHandler);
@@ -352,7 +352,7 @@ long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *instance
 #elif SAMPLE_KIND == 2
 VorelExtArg t_elements[8];
 
-long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *, VorelExtArg *a, long, VorelExtArg *) {
+[[maybe_unused]] long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *, VorelExtArg *a, long, VorelExtArg *) {
     auto ans = reinterpret_cast<VorelExtAnswerArg>(answer);
     VorelExtArg r{};
     switch (own) {
@@ -441,7 +441,7 @@ long CallLegacy(long own, void *answer, VorelExtServices *svc, const char *s[5])
     }
 }
 #else
-long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *, VorelExtValue *a, long,
+[[maybe_unused]] long CallFunction(long own, void *answer, VorelExtServices *svc, DWORD *, VorelExtValue *a, long,
                   VorelExtValue *) {
     switch (own) {
     case 0: {
@@ -566,6 +566,10 @@ long __stdcall VorelExtender2(HWND, HINSTANCE, DWORD, long func, void *answer,
         return 0;
     default:
 #ifdef SAMPLE_MANY
+        (void)instance;
+        (void)a8;
+        (void)a9;
+        (void)a10;
         return reinterpret_cast<VorelExtAnswer>(answer) ? AnswerInt(answer, svc, func) : 0;
 #else
 #if SAMPLE_KIND == 2

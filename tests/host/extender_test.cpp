@@ -135,9 +135,14 @@ TEST_F(ExtenderTest, LoadFailures) {
         run("x = " + k.script + "\nafter = 1\n");
         EXPECT_EQ(last().finalError, k.error);
         EXPECT_FALSE(defined("after"));
-        if (!k.box.empty()) EXPECT_TRUE(boxShown("Vorel Extender load error", k.box));
-        else EXPECT_FALSE(boxShown("Vorel Extender load error", ""));
-        if (k.module) EXPECT_EQ(GetModuleHandleA(k.module), nullptr);
+        if (!k.box.empty()) {
+            EXPECT_TRUE(boxShown("Vorel Extender load error", k.box));
+        } else {
+            EXPECT_FALSE(boxShown("Vorel Extender load error", ""));
+        }
+        if (k.module) {
+            EXPECT_EQ(GetModuleHandleA(k.module), nullptr);
+        }
     }
     // The other side of each limit loads.
     freshEngine();

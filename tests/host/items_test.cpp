@@ -60,7 +60,9 @@ TEST_F(ItemTest, WalkingAList) {
         SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
         const char *want[] = {"q", "2", "r", "p", "s", nullptr, "s", "", "s", nullptr, ",s", "3"};
         for (int i = 0; i < 12; ++i)
-            if (want[i]) EXPECT_EQ(strVar("x" + std::to_string(i + 1)), want[i]) << "x" << i + 1;
+            if (want[i]) {
+                EXPECT_EQ(strVar("x" + std::to_string(i + 1)), want[i]) << "x" << i + 1;
+            }
         EXPECT_EQ(intVar("x6"), 4);
         EXPECT_EQ(intVar("x10"), 3);
         EXPECT_EQ(intVar("n"), 300);
