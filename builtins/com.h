@@ -7,6 +7,39 @@
 
 namespace vorel {
 
+// An IDispatch of the engine's own (event sinks, constant tables): its
+// reference count, and the interfaces it answers (IUnknown, IDispatch and
+// the one it is made for), without type information.
+class OwnDispatch : public IDispatch {
+public:
+    explicit OwnDispatch(const IID &iid) : iid_(iid) {}
+    virtual ~OwnDispatch() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == iid_) {
+            *out = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG n = --refs_;
+        if (!n) delete this;
+        return n;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+
+private:
+    IID iid_;
+    ULONG refs_ = 1;
+};
+
 // Starts COM on the script's thread the first time an object is wanted;
 // false with the error set when it cannot be started.
 bool ComStart(Context *c);

@@ -13,10 +13,10 @@
 
 namespace vorel {
 
-class EventSink final : public IDispatch {
+class EventSink final : public OwnDispatch {
 public:
     EventSink(Context *ctx, IUnknown *identity, const IID &iid, ITypeInfo *ti)
-        : c(ctx), object(identity), info(ti), iid_(iid) {
+        : OwnDispatch(iid), c(ctx), object(identity), info(ti) {
         info->AddRef();
     }
     ~EventSink() {
@@ -31,26 +31,6 @@ public:
     std::map<DISPID, int> handlers;  // event -> routine index
     EventSink *next = nullptr;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == iid_) {
-            *out = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (!n) delete this;
-        return n;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *p, VARIANT *res, EXCEPINFO *,
                                      UINT *) override {
@@ -83,10 +63,6 @@ public:
         Release();
         return S_OK;
     }
-
-private:
-    IID iid_;
-    ULONG refs_ = 1;
 };
 
 namespace {

@@ -209,34 +209,15 @@ void ObjectCollectionClose(Call &k) {
 // {5E3C1A52-7D0B-4C55-9E31-6A1F0B2C4D71}: asked for to recognise one.
 const IID IID_VorelConstants = {0x5e3c1a52, 0x7d0b, 0x4c55, {0x9e, 0x31, 0x6a, 0x1f, 0x0b, 0x2c, 0x4d, 0x71}};
 
-class ConstantsObject final : public IDispatch {
+class ConstantsObject final : public OwnDispatch {
 public:
+    ConstantsObject() : OwnDispatch(IID_VorelConstants) {}
     std::vector<std::wstring> names;
     std::vector<VARIANT> values;
 
     ~ConstantsObject() {
         for (VARIANT &v : values) VariantClear(&v);
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_VorelConstants) {
-            *out = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (!n) delete this;
-        return n;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *n, UINT count, LCID, DISPID *ids) override {
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
@@ -253,9 +234,6 @@ public:
         if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
         return res ? VariantCopy(res, &values[(size_t)id - 1]) : S_OK;
     }
-
-private:
-    ULONG refs_ = 1;
 };
 
 void AddConstantsOf(ITypeInfo *ti, ConstantsObject *out) {

@@ -38,6 +38,15 @@ struct SearchState {
 };
 SearchState &Search(Context *c);
 
+// Argument `n` as UTF-16 (titles and key strings may hold any character);
+// "" when it is absent or cannot be converted (the conversion then has set
+// the error).
+inline std::wstring ArgW(Call &k, int n) {
+    if (!k.Has(n)) return {};
+    if (!(k.Arg(n).v.kind & VK_WSTRING) && !k.AsWide(n)) return {};
+    return std::wstring(k.Text<wchar_t>(n));
+}
+
 // One search by the title rules (no retries).
 HWND FindOnce(Context *c, std::wstring_view title);
 // Titled windows (children of `parent` when given) by the rules in `how`,

@@ -14,12 +14,6 @@ using namespace win;
 
 namespace {
 
-std::wstring ArgW(Call &k, int n) {
-    if (!k.Has(n)) return {};
-    if (!(k.Arg(n).v.kind & VK_WSTRING) && !k.AsWide(n)) return {};
-    return std::wstring(k.Text<wchar_t>(n));
-}
-
 // ---------------------------------------------------------------------------
 // Key names.
 

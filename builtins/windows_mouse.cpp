@@ -13,12 +13,6 @@ using namespace win;
 
 namespace {
 
-std::wstring ArgW(Call &k, int n) {
-    if (!k.Has(n)) return {};
-    if (!(k.Arg(n).v.kind & VK_WSTRING) && !k.AsWide(n)) return {};
-    return std::wstring(k.Text<wchar_t>(n));
-}
-
 void SetW(Call &k, const std::wstring &s) { k.SetText<wchar_t>(std::wstring_view(s)); }
 
 int ScreenW() { return GetSystemMetrics(SM_CXSCREEN); }

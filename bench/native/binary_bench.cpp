@@ -8,6 +8,7 @@
 // The engine side runs each operation as a one-line script in an engine
 // whose buffers were filled beforehand; the time of an empty script (the
 // cost of a run itself) is taken off. Both sides work on identical data.
+#include "bench_clock.h"
 #include "vorelhost.h"
 
 #include <zlib.h>
@@ -20,23 +21,10 @@
 #include <string>
 #include <vector>
 
+using bench::Median;
+using bench::Now;
+
 namespace {
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 uint32_t g_seed = 12345;
 uint32_t Next() {

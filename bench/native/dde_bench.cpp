@@ -10,6 +10,7 @@
 //   dde_bench.exe [N] [runs]     (default 2000 and 3; prints medians, ratios, checksums)
 //
 // A checksum is the number of transactions that succeeded.
+#include "bench_clock.h"
 #include <windows.h>
 #include <ddeml.h>
 
@@ -21,30 +22,11 @@
 
 #include "vorelhost.h"
 
+using bench::Median;
+using bench::Now;
+using bench::Folder;
+
 namespace {
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
-
-std::string Folder() {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string dir(self);
-    return dir.substr(0, dir.find_last_of('\\') + 1);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 HDDEDATA CALLBACK NoCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 

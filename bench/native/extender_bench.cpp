@@ -7,6 +7,7 @@
 // are a tenth of a microsecond each.
 //
 //   extender_bench.exe [runs]        (default 5; prints medians in seconds)
+#include "bench_clock.h"
 #include "vorelhost.h"
 
 #include <algorithm>
@@ -15,25 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+using bench::Median;
+using bench::Now;
 
 int main(int argc, char **argv) {
     int runs = argc > 1 ? atoi(argv[1]) : 5;

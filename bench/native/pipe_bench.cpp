@@ -7,33 +7,19 @@
 //   pipe_bench.exe [round trips]     (default 100000; prints seconds, ratio, checksums)
 //
 // Each side's checksum is the sum of the reply lengths the client saw.
+#include "bench_clock.h"
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+using bench::Now;
+using bench::Folder;
+
 namespace {
 
 constexpr int kMessageBytes = 100;
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
-
-std::string Folder() {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string dir(self);
-    return dir.substr(0, dir.find_last_of('\\') + 1);
-}
 
 bool ReadMessage(HANDLE h, std::string &out) {
     out.clear();

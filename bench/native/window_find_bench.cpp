@@ -7,6 +7,7 @@
 // off), beside one direct pass of EnumWindows reading every title.
 //
 //   window_find_bench.exe [runs] [reps]     (defaults 7 and 200)
+#include "bench_clock.h"
 #include "vorelhost.h"
 
 #include <algorithm>
@@ -15,23 +16,10 @@
 #include <string>
 #include <vector>
 
+using bench::Median;
+using bench::Now;
+
 namespace {
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 BOOL CALLBACK ReadOne(HWND h, LPARAM lp) {
     wchar_t buf[2051];

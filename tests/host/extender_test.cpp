@@ -9,12 +9,7 @@
 
 namespace {
 
-std::string binDir() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
+using vorel_test::binDir;
 
 }  // namespace
 

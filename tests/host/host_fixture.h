@@ -41,6 +41,15 @@ inline bool haveDisplay() {
     return have;
 }
 
+// The folder of the test program, where the engine and the fixture
+// programs are; it ends in a backslash.
+inline std::string binDir() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s = path;
+    return s.substr(0, s.rfind('\\') + 1);
+}
+
 // ANSI form of a UTF-16 string, by the system ANSI code page.
 inline std::string toAnsi(const std::wstring &w) {
     if (w.empty()) return {};

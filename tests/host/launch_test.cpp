@@ -11,12 +11,7 @@
 
 namespace {
 
-std::string binDir() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.rfind('\\') + 1);
-}
+using vorel_test::binDir;
 
 std::string childExe() { return binDir() + "launch_child.exe"; }
 
