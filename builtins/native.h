@@ -51,6 +51,15 @@ struct CallbackRecord {
     uint32_t busy;          // 40: dispatches of this call-back running now
 };
 
+// Entry points found by name in DllLoad libraries, kept until DllFree.
+constexpr int kEntryCacheSize = 16;
+constexpr size_t kEntryNameMax = 63;
+struct EntryCacheSlot {
+    HMODULE module;
+    void *fn;
+    char name[kEntryNameMax + 1];
+};
+
 struct NativeState {
     HMODULE libs[kMaxDllLoads];
     int32_t libCount;
@@ -59,6 +68,7 @@ struct NativeState {
     int32_t highWater;      // slots below it have been used
     DWORD scriptThread;     // thread the engine runs scripts on
     CallbackRecord *callbacks[kMaxCallbacks];
+    EntryCacheSlot entries[kEntryCacheSize];
 };
 
 NativeState &Native(Context *c);
@@ -70,6 +80,8 @@ struct NativeResult {
     double st0;       // 8: only with kThunkReadsFloat
     uint32_t oldSp;   // 16: stack pointer before the arguments were pushed
     uint32_t newSp;   // 20: stack pointer right after the call
+    uint32_t fault;   // 24: code of an exception the call ended with, else 0
+    uint32_t pad;
 };
 
 constexpr uint32_t kThunkReadsFloat = 1;
@@ -78,6 +90,8 @@ constexpr uint32_t kThunkReadsFloat = 1;
 // calls `fn` and restores the stack pointer it had, whatever the callee
 // removed. Below the arguments lie 64 zero bytes, so a callee that reads
 // or removes more arguments than it was given finds zeros, not the engine.
+// The call runs inside an exception frame: an error exception nothing
+// below handled ends the call with its code in `fault`.
 extern "C" void vorel_native_call(void *fn, const uint32_t *words, uint32_t count, uint32_t flags,
                                   NativeResult *out);
 

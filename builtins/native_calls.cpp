@@ -215,7 +215,8 @@ bool Marshal(Call &k, ParsedCall &pc, uint32_t *words, uint32_t *nwords) {
 // A "?" handle names a module the process has loaded: one of the DllLoad
 // table, or any other loaded module (checked, so that a made-up number
 // never reaches the loader).
-HMODULE LoadedModule(Context *c, const char *text) {
+HMODULE LoadedModule(Context *c, const char *text, bool *inTable) {
+    *inTable = false;
     uint32_t h = 0;
     const char *p = text + 1;
     if (!*p) return nullptr;
@@ -225,13 +226,35 @@ HMODULE LoadedModule(Context *c, const char *text) {
     }
     NativeState &s = Native(c);
     for (int i = 0; i < s.libCount; ++i)
-        if (s.libs[i] == (HMODULE)(uintptr_t)h) return s.libs[i];
+        if (s.libs[i] == (HMODULE)(uintptr_t)h) {
+            *inTable = true;
+            return s.libs[i];
+        }
     HMODULE m = nullptr;
     if (h && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                 reinterpret_cast<LPCWSTR>((uintptr_t)h), &m) &&
         m == (HMODULE)(uintptr_t)h)
         return m;
     return nullptr;
+}
+
+// The entry point `name` of `module`. Those of DllLoad libraries (`keep`)
+// are remembered until the library is freed: looking a name up
+// costs more than the call itself.
+void *EntryPoint(Context *c, HMODULE module, const char *name, bool keep) {
+    size_t len = strlen(name);
+    if (!keep || len > kEntryNameMax) return reinterpret_cast<void *>(GetProcAddress(module, name));
+    uint32_t hash = (uint32_t)(uintptr_t)module;
+    for (size_t i = 0; i < len; ++i) hash = hash * 31 + (uint8_t)name[i];
+    EntryCacheSlot &e = Native(c).entries[hash % kEntryCacheSize];
+    if (e.fn && e.module == module && memcmp(e.name, name, len + 1) == 0) return e.fn;
+    void *fn = reinterpret_cast<void *>(GetProcAddress(module, name));
+    if (fn) {
+        e.module = module;
+        e.fn = fn;
+        memcpy(e.name, name, len + 1);
+    }
+    return fn;
 }
 
 // Loads a library by the system's search order: 1299 when no such file can
@@ -287,14 +310,16 @@ void NativeCall(Call &k) {
 
     // The library: a handle is used as it is; a name is loaded for this call.
     HMODULE module = nullptr, ownLoad = nullptr;
-    if (!ToWide(c, pc.library)) { k.Fail(msg::DllBadName); return; }
-    const wchar_t *name = HeapWStr(c, pc.library.v.wstr);
-    if (name[0] == L'?') {
+    bool inTable = false;
+    bool handle = (pc.library.v.kind & VK_STRING) ? HeapStr(c, pc.library.v.str)[0] == '?'
+                                                   : HeapWStr(c, pc.library.v.wstr)[0] == L'?';
+    if (handle) {
         if (!ToAnsi(c, pc.library)) { k.Fail(msg::DllBadName); return; }
-        module = LoadedModule(c, HeapStr(c, pc.library.v.str));
+        module = LoadedModule(c, HeapStr(c, pc.library.v.str), &inTable);
         if (!module) { k.Fail(msg::DllBadName); return; }
     } else {
-        module = ownLoad = LoadByName(k, name);
+        if (!ToWide(c, pc.library)) { k.Fail(msg::DllBadName); return; }
+        module = ownLoad = LoadByName(k, HeapWStr(c, pc.library.v.wstr));
         if (!module) return;
     }
     struct Unload {
@@ -303,7 +328,7 @@ void NativeCall(Call &k) {
     } unload{ownLoad};
 
     if (!ToAnsi(c, pc.entry)) { k.Fail(msg::DllBadEntryPoint); return; }
-    void *fn = reinterpret_cast<void *>(GetProcAddress(module, HeapStr(c, pc.entry.v.str)));
+    void *fn = EntryPoint(c, module, HeapStr(c, pc.entry.v.str), inTable);
     if (!fn) { k.Fail(msg::DllBadEntryName); return; }
 
     // Call-back arguments count as executing only while the call runs.
@@ -325,6 +350,13 @@ void NativeCall(Call &k) {
         uint32_t off = pc.args[i].type == kNatLpstr ? pc.args[i].v.v.str : pc.args[i].v.v.wstr;
         for (auto &w : c->watchedBlocks)
             if (w == off) w = 0;
+    }
+    if (r.fault && !k.Failed()) {
+        char info[40];
+        snprintf(info, sizeof info, "Exception code %08lX", (unsigned long)r.fault);
+        AddExtraInfo(c, info);
+        k.Fail(msg::DllCallFaulted);
+        return;
     }
     if (k.Failed()) return;  // a call-back failed while the call ran
     if (!callerCleans && r.newSp != r.oldSp) {
@@ -370,6 +402,8 @@ void DllFree(Call &k) {
             if (s.libs[i] == (HMODULE)(uintptr_t)h) slot = i;
     }
     if (slot < 0) { k.Fail(msg::DllFreeBadHandle); return; }
+    for (auto &e : s.entries)
+        if (e.module == s.libs[slot]) e.fn = nullptr;
     FreeLibrary(s.libs[slot]);
     for (int i = slot; i + 1 < s.libCount; ++i) s.libs[i] = s.libs[i + 1];
     s.libs[--s.libCount] = nullptr;

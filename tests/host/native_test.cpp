@@ -141,6 +141,24 @@ TEST_F(NativeTest, ErrorsOfTheCall) {
     }, peer());
 }
 
+// A call that faults ends with 1797 (and the code in the extra
+// information) instead of taking the host down; the engine goes on working.
+TEST_F(NativeTest, FaultingCallsFail) {
+    fails({
+        {"x = DllCall(peer, long:'WriteTo', long:16, long:1)", 1797},
+        {"x = DllCallCdecl('msvcrt.dll', long:'strlen', long:16)", 1797},
+        {"#DefineFunction one(a)\nReturn a\n#EndFunction\ncb = DllCallbackCreate('one', 'long', 'long')\n"
+         "x = DllCall(peer, long:'CallBackThenWrite', callback:cb, long:16)",
+         1797},
+    }, peer());
+    run("n = 0\nx = DllCall(peer, long:'WriteTo', long:16, long:1)\n");
+    EXPECT_EQ(last().finalError, 1797);
+    run("y = DllCall('kernel32.dll', long:'lstrlenA', lpstr:'abc')\nd = DllCallbackDestroy(cb)\n");
+    EXPECT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(intVar("y"), 3);
+    EXPECT_EQ(intVar("d"), 1);
+}
+
 // A stdcall function given the wrong number of arguments leaves the stack
 // pointer elsewhere: the box shows both values and the call fails with
 // 1379, whether the callee removed too few or too many bytes. The cdecl
@@ -207,14 +225,21 @@ TEST_F(NativeTest, LoadAndFree) {
     run("DllFree(h3)\np = DllLoad(peer)\nw = DllCall(p, word:'BigWord')\nDllFree(p)\n");
     EXPECT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(intVar("w"), 65535);
+    // A handle of a module the process holds by other means is used as it is.
+    run("k = DllCall('?" + std::to_string((uintptr_t)GetModuleHandleA("kernel32.dll")) +
+        "', long:'GetCurrentProcessId')\n");
+    EXPECT_EQ(intVar("k"), (int32_t)GetCurrentProcessId());
     fails({
         {"DllFree('123')", 3391},
         {"DllFree('?123')", 3391},   // only handles DllLoad gave
         {"DllFree('?')", 3391},
         {"h = DllLoad('kernel32.dll')\nDllFree(h)\nDllFree(h)", 3391},
         {"h = DllLoad('no_such_library_here.dll')", 1299},
+        // A freed library's handle no longer reaches it (nor its remembered
+        // entry points).
+        {"p = DllLoad(peer)\nx = DllCall(p, word:'BigWord')\nDllFree(p)\nx = DllCall(p, word:'BigWord')", 1369},
         {"h = DllLoad('" + path("junk.dll") + "')", 1300},
-    });
+    }, peer());
 }
 
 TEST_F(NativeTest, CallBacksOnTheScriptThread) {
