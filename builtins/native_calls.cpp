@@ -66,15 +66,34 @@ struct NativeArg {
     bool lent = false;  // v holds a variable's own string (see LendVariable)
 };
 
+// Whether the rest of the argument list, from `p` to the call's closing
+// ")", runs no function: nothing can then change a lent variable before
+// the call is made.
+bool RestRunsNoCode(const char *p) {
+    char quote = 0;
+    for (; *p; ++p) {
+        if (quote) {
+            if (*p == quote) quote = 0;
+            continue;
+        }
+        if (*p == '"' || *p == '\'' || *p == '`') quote = *p;
+        else if (*p == '(') return false;
+        else if (*p == ')' || *p == ';') return true;
+    }
+    return true;
+}
+
 // A string variable given on its own as an "lpstr" or "lpwstr" value is
 // passed as the variable's own string, so text the callee writes into it
 // (within its length) reaches the script. Only when the variable holds
-// exactly that one form: a second form would go stale.
+// exactly that one form (a second form would go stale) and no later
+// argument runs code that could replace it.
 bool LendVariable(Context *c, NativeArg &a) {
     if (c->tokClass != TC_VARIABLE || c->tokSlot == kNoSlot || c->addrPending) return false;
     const char *p = c->cursor;
     while (*p == ' ' || *p == '\t') ++p;
     if (*p != ',' && *p != ')') return false;
+    if (!RestRunsNoCode(p)) return false;
     const VorelStoredValue &s = Vars(c)[c->tokSlot].v;
     uint32_t want = a.type == kNatLpstr ? VK_STRING : VK_WSTRING;
     if ((s.kind & (VK_STRING | VK_WSTRING | VK_ARRAY | VK_OBJECT)) != want) return false;

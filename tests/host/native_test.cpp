@@ -87,13 +87,16 @@ TEST_F(NativeTest, StringResultsAndTheLastError) {
 
 // A string variable given on its own is the variable's own string: what
 // the callee writes into it within its length reaches the script. Any
-// other expression is a copy.
+// other expression, or a list whose later arguments call functions, gives
+// a copy.
 TEST_F(NativeTest, CalleesWriteIntoStringVariables) {
     run(peer() +
         "buf = 'xxxxxxxxx'\nn = DllCall(peer, long:'FillBuffer', lpstr:buf, long:10)\n"
         "wbuf = ChrHexToUnicode('00E9', 1) : 'xxxxxxxx'\nm = DllCall(peer, long:'FillBufferW', lpwstr:wbuf, long:10)\n"
         "copy = 'xxxxxxxxx'\nk = DllCall(peer, long:'FillBuffer', lpstr:copy : '', long:10)\n"
-        "n1 = ItemCount(buf, ',')\nn2 = DllCall(peer, long:'FillBuffer', lpstr:buf, long:10)\nn3 = ItemCount(buf, ',')\n");
+        "late = 'xxxxxxxxx'\nj = DllCall(peer, long:'FillBuffer', lpstr:late, long:Abs(10))\n"
+        "list = 'a,b,cd'\nn1 = ItemExtract(-1, list, ',')\nn2 = DllCall(peer, long:'FillBuffer', lpstr:list, long:7)\n"
+        "n3 = ItemCount(list, ',')\n");
     ASSERT_TRUE(last().ok()) << last().finalError;
     EXPECT_EQ(intVar("n"), 6);
     EXPECT_EQ(strVar("buf"), "filled");
@@ -101,6 +104,10 @@ TEST_F(NativeTest, CalleesWriteIntoStringVariables) {
     EXPECT_EQ(wstrVar("wbuf"), L"filled");
     EXPECT_EQ(intVar("k"), 6);
     EXPECT_EQ(strVar("copy"), "xxxxxxxxx");
+    EXPECT_EQ(intVar("j"), 6);  // a later argument calls a function: a copy
+    EXPECT_EQ(strVar("late"), "xxxxxxxxx");
+    // What the item functions knew about the list's block went with the write.
+    EXPECT_EQ(strVar("n1"), "cd");
     EXPECT_EQ(intVar("n3"), 1);
 }
 
