@@ -171,8 +171,8 @@ bool ParseCall(Call &k, ParsedCall &pc) {
     return true;
 }
 
-// Converts the arguments into machine words; false with the error set.
-// `callbacks` receives the call-back arguments (counted while the call runs).
+// Converts the arguments into machine words (a double takes two); false
+// with the error set.
 bool Marshal(Call &k, ParsedCall &pc, uint32_t *words, uint32_t *nwords) {
     Context *c = k.c;
     uint32_t n = 0;

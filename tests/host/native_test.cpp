@@ -290,6 +290,23 @@ TEST_F(NativeTest, CallBackFromAnotherThreadAnswersZero) {
     EXPECT_EQ(intVar("s"), 7);
 }
 
+// Once a call-back's function has failed, the error is pending: later
+// call-backs of the same native call answer 0 without running it. The
+// function counts its runs in an environment variable of this process.
+TEST_F(NativeTest, CallBacksAnswerZeroWhileAnErrorIsPending) {
+    SetEnvironmentVariableA("VOREL_CB_RUNS", "0");
+    run(peer() + udf("counted(i)", "n = Environment('VOREL_CB_RUNS') + 1\nEnvironSet('VOREL_CB_RUNS', n)\n"
+                                   "If i == 1 Then x = 1 / 0\nReturn 1") +
+        "cb = DllCallbackCreate('counted', 'long', 'long')\n"
+        "r = DllCall(peer, long:'CallBackTimes', callback:cb, long:5)\n");
+    EXPECT_NE(last().finalError, 0);
+    EXPECT_FALSE(defined("r"));
+    char runs[16] = {};
+    GetEnvironmentVariableA("VOREL_CB_RUNS", runs, sizeof runs);
+    EXPECT_STREQ(runs, "2");  // i = 0 and the failing i = 1; not 2..4
+    SetEnvironmentVariableA("VOREL_CB_RUNS", nullptr);
+}
+
 TEST_F(NativeTest, CallBackErrors) {
     std::string fns = udf("one(a)", "Return a") + udf("two(a, b)", "Return a") + udf("text(a)", "Return 'abc'") +
                       udf("killer(a)", "DllCallbackDestroy(29796)\nReturn a") +
