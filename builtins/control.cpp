@@ -464,9 +464,6 @@ void DesktopsRequest(Call &k) {
     SetRequestAnswer(k, text::ToNarrowText(CP_ACP, list).c_str());
 }
 
-// 96: native call-backs are released by their family; none exist here yet.
-void CallbacksRequest(Call &k) { SetRequestAnswer(k, 0); }
-
 // ---------------------------------------------------------------------------
 // The real system actions.
 
@@ -543,7 +540,7 @@ const ControlRow kControls[] = {
     {80, KeysUpRequest},   {81, SeedRequest},      {82, SeedRequest},        {83, ObsoleteRequest},
     {84, DesktopsRequest}, {85, AcceptedRequest},  {86, AcceptedRequest},    {88, SettingRequest},
     {89, VariableTextRequest}, {90, AcceptedRequest}, {91, AcceptedRequest}, {92, AcceptedRequest},
-    {93, AcceptedRequest}, {94, AcceptedRequest},  {96, CallbacksRequest},   {101, AcceptedRequest},
+    {93, AcceptedRequest}, {94, AcceptedRequest},  {101, AcceptedRequest},
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(DispatchTest, ConstantsOfEveryForm) {
 }
 
 TEST_F(DispatchTest, FunctionNotYetProvidedFailsWith3046) {
-    run("x = DllLastError()\n");
+    run("x = DropWild(\"*.tmp\")\n");
     EXPECT_EQ(last().finalError, 3046);
 }
 

@@ -88,6 +88,22 @@ const Limit kLimits[] = {
                 ")\nreached = LastError() == 1266\n";
      },
      3070},
+    // Libraries kept loaded by DllLoad, call-backs, and the arguments of a
+    // native call (GetTickCount through the caller-cleans form, which
+    // takes any number).
+    {"DllLoad libraries", 10,
+     [](int n) { return repeat("h = DllLoad('kernel32.dll')\n", n) + "reached = 1\n"; }, 2392},
+    {"call-backs", 512,
+     [](int n) {
+         return "#DefineFunction one(a)\nReturn a\n#EndFunction\nFor i = 1 To " + std::to_string(n) +
+                "\n  h = DllCallbackCreate('one', 'long', 'long')\nNext\nreached = 1\n";
+     },
+     1837},
+    {"native call arguments", 20,
+     [](int n) {
+         return "t = DllCallCdecl('kernel32.dll', long:'GetTickCount'" + repeat(", long:1", n) + ")\nreached = 1\n";
+     },
+     1372},
 };
 
 TEST_F(LimitsTest, EachFixedLimitHoldsAtItsValueAndFailsOnePast) {
