@@ -5,6 +5,10 @@
 //                                  earlier on a key or a click (returns 1)
 //   Pause(title, text)             a box with OK and Cancel; OK returns 1,
 //                                  Cancel is 9999 (the cancel handler's)
+//   Terminate(condition, title, text)  when the condition holds: the box of
+//                                  Message (none when the text is empty),
+//                                  then the script ends as Exit ends it;
+//                                  otherwise nothing, and 0
 // In an unattended run none is shown: each hands "title: text" to the host
 // and returns what its default button (or its time-out) returns.
 #include "kit.h"
@@ -143,6 +147,21 @@ void MessageFn(Call &k) {
     k.SetInt(1);
 }
 
+void TerminateFn(Call &k) {
+    Context *c = k.c;
+    if (!k.Int(1)) return;  // 0: the script goes on
+    if (!k.AsWide(2) || !k.AsWide(3)) return;
+    if (*k.WChars(3)) {
+        if (Unattended(c)) {
+            ConsoleBox(c, Utf8(k.WChars(2)), Utf8(k.WChars(3)), "");
+        } else {
+            MessageBoxW(c->ownerWindow, k.WChars(3), k.WChars(2), MB_OK | MB_SETFOREGROUND | MB_TASKMODAL);
+            AfterBox(c);
+        }
+    }
+    k.Fail(msg::CodeExit);
+}
+
 void DisplayFn(Call &k) {
     Context *c = k.c;
     int32_t seconds = k.Int(1);
@@ -183,6 +202,7 @@ const FamilyRow kRows[] = {
     {kw::message, MessageFn},
     {kw::display, DisplayFn},
     {kw::pause, PauseFn},
+    {kw::terminate, TerminateFn},
 };
 
 }  // namespace

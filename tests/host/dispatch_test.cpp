@@ -61,11 +61,6 @@ TEST_F(DispatchTest, ConstantsOfEveryForm) {
     EXPECT_EQ(intVar("i"), 692837);
 }
 
-TEST_F(DispatchTest, FunctionNotYetProvidedFailsWith3046) {
-    run("x = DropWild(\"*.tmp\")\n");
-    EXPECT_EQ(last().finalError, 3046);
-}
-
 }  // namespace
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "keyword_table.h"
 #include "dispatch.h"
+#include "engine_fixture.h"
+#include "values.h"
 
 namespace vorel {
 namespace {
@@ -194,6 +196,20 @@ TEST(KeywordTable, RegisteredBuiltinsAreFunctions) {
     EXPECT_TRUE(BuiltinExists(kw::strlen));
     EXPECT_TRUE(BuiltinLendsArguments(kw::strlen));
     EXPECT_FALSE(BuiltinLendsArguments(kw::strcat));
+}
+
+// A function of the table that no family provides (only the engine's own
+// internal names are left so) fails with 3046 when it is called.
+class DispatchRowTest : public test::EngineTest {};
+
+TEST_F(DispatchRowTest, AFunctionWithoutARowFailsWith3046) {
+    ASSERT_FALSE(BuiltinExists(kw::q_ddeserver));
+    VorelValue args[2], result;
+    ValueClear(args[0]);
+    ValueClear(args[1]);
+    ValueClear(result);
+    CallBuiltin(c, kw::q_ddeserver, args, 0, result, false);
+    EXPECT_EQ(c->error, 3046);
 }
 
 }  // namespace
