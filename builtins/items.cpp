@@ -198,6 +198,24 @@ ListFacts *Facts(Context *c, uint32_t block, View<Ch> list, const Delim<Ch> &d, 
     return &f;
 }
 
+// A list argument's text. While facts are kept about its heap block the
+// block is unchanged, so its length is taken from them instead of being
+// measured again (a long list would otherwise be read once per call).
+template <class Ch>
+View<Ch> ListText(Call &k, int n) {
+    const VorelValue &v = k.Arg(n);
+    uint32_t off = sizeof(Ch) == 1 ? v.v.str : v.v.wstr;
+    if (off) {
+        const ItemsState &st = FamilyState<ItemsState>(k.c);
+        for (int i = 0; i < kWatchedBlocks; ++i) {
+            const ListFacts &f = st.lists[i];
+            if (f.block == off && k.c->watchedBlocks[i] == off && f.wide == (sizeof(Ch) == 2))
+                return View<Ch>(reinterpret_cast<const Ch *>(k.c->heapBase + off), f.len);
+        }
+    }
+    return k.Text<Ch>(n);
+}
+
 // Number of items, from the facts when known.
 template <class M>
 size_t CountOf(const Splitter<M> &sp, ListFacts *f) {
@@ -213,7 +231,7 @@ template <class M>
 void ItemCountT(Call &k, const M &m) {
     Context *c = k.c;
     using Ch = ChOf<M>;
-    View<Ch> list = k.Text<Ch>(1);
+    View<Ch> list = ListText<Ch>(k, 1);
     Delim<Ch> d;
     if (!ReadDelim(c, m, k.Text<Ch>(2), d)) return;
     ListFacts *f = Facts(c, BlockOf(k, 1, list), list, d, false);
@@ -245,7 +263,7 @@ bool FindItem(Call &k, const M &m, int indexArg, int listArg, ListItem<M> &it) {
 template <class M>
 void ItemExtractT(Call &k, const M &m) {
     using Ch = ChOf<M>;
-    View<Ch> list = k.Text<Ch>(2);
+    View<Ch> list = ListText<Ch>(k, 2);
     Delim<Ch> d;
     if (!ReadDelim(k.c, m, k.Text<Ch>(3), d)) return;
     Splitter<M> sp(m, list, d);
