@@ -13,10 +13,13 @@
 #include "trace.h"
 #include "values.h"
 #include "variables.h"
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace vorel {
 
@@ -34,6 +37,39 @@ struct CallerState {
     TraceSaved trace;
 };
 
+// The caller records of the calls running on this thread, by nesting: a
+// record is made the first time a call reaches its depth and kept for the
+// next calls of that depth, so a call costs no allocation.
+thread_local std::vector<std::unique_ptr<CallerState>> t_callers;
+thread_local size_t t_callDepth = 0;
+
+class CallerRecord {
+public:
+    CallerRecord() {
+        try {
+            if (t_callDepth == t_callers.size()) {
+                std::unique_ptr<CallerState> made(new CallerState);
+                t_callers.push_back(std::move(made));
+            }
+        } catch (...) {
+            return;  // no memory: the call fails with its allocation error
+        }
+        p_ = t_callers[t_callDepth++].get();
+        p_->trace.held = false;
+    }
+    ~CallerRecord() {
+        if (p_) --t_callDepth;
+    }
+    CallerRecord(const CallerRecord &) = delete;
+    CallerRecord &operator=(const CallerRecord &) = delete;
+    explicit operator bool() const { return p_ != nullptr; }
+    CallerState *operator->() const { return p_; }
+    CallerState &operator*() const { return *p_; }
+
+private:
+    CallerState *p_ = nullptr;
+};
+
 void KeepCachedLineIfOwn(Context *c) {
     // The called code may have taken over the caller's cache entry for a line
     // of its own (the entries are shared by position), or made recordings
@@ -43,19 +79,35 @@ void KeepCachedLineIfOwn(Context *c) {
         c->tcLine = nullptr;
 }
 
+// Copies a part whose last member is a text buffer: the members before it,
+// then the text up to its terminator (what follows is never read).
+template <class Part, size_t N>
+void CopyPart(Part &to, const Part &from, char (Part::*text)[N]) {
+    static_assert(std::is_trivially_copyable_v<Part>);
+    const char *src = from.*text;
+    size_t head = (size_t)(reinterpret_cast<const char *>(src) - reinterpret_cast<const char *>(&from));
+    memcpy(static_cast<void *>(&to), &from, head);
+    memcpy(to.*text, src, strnlen(src, N - 1) + 1);
+}
+
+static_assert(sizeof(ReaderState) - offsetof(ReaderState, line) - sizeof(ReaderState::line) < alignof(ReaderState),
+              "the line is the reader's last member");
+static_assert(sizeof(TokenState) - offsetof(TokenState, tokText) - sizeof(TokenState::tokText) < alignof(TokenState),
+              "the token text is the tokenizer's last member");
+
 // The context stays where it is while the call runs, so pointers into its
 // line buffer stay good across the copies.
 void SaveCaller(Context *c, CallerState &s) {
-    s.reader = Reader(c);
-    s.tokens = Tokens(c);
+    CopyPart(s.reader, Reader(c), &ReaderState::line);
+    CopyPart(s.tokens, Tokens(c), &TokenState::tokText);
     s.handlers = Handlers(c);
     s.level = Level(c);
     s.finalError = c->finalError;
 }
 
 void RestoreCaller(Context *c, const CallerState &s) {
-    Reader(c) = s.reader;
-    Tokens(c) = s.tokens;
+    CopyPart(Reader(c), s.reader, &ReaderState::line);
+    CopyPart(Tokens(c), s.tokens, &TokenState::tokText);
     Handlers(c) = s.handlers;
     Level(c) = s.level;
     c->finalError = s.finalError;
@@ -166,7 +218,7 @@ int CallRoutine(Context *c, int index, VorelValue &result, VorelValue *args, int
         return 0;
     }
     bool function = !u.isSubroutine;
-    std::unique_ptr<CallerState> saved(new (std::nothrow) CallerState);
+    CallerRecord saved;
     if (!saved) {
         SetError(c, msg::UdfAllocFailed);
         return 0;
@@ -346,7 +398,7 @@ int CallScript(Context *c, const char *file, const char *params, VorelValue &res
         SetError(c, err);
         return 0;
     }
-    std::unique_ptr<CallerState> saved(new (std::nothrow) CallerState);
+    CallerRecord saved;
     if (!saved) {
         GlobalFree(block);
         SetError(c, msg::BatchFileAllocFailed);

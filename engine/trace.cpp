@@ -438,6 +438,15 @@ void TraceRunEnded(Context *c, int32_t finalError, bool routine) {
 void TraceEnterCall(Context *c, TraceSaved &saved, int callKind, const char *name, bool script) {
     saved.held = c->traceMode || c->debugMode || c->traceFile[0] || c->traceLine[0];
     if (!saved.held) return;
+    if (!saved.level) {
+        saved.level.reset(new (std::nothrow) TraceLevel);
+        if (!saved.level) {
+            // No memory to keep the caller's trace: the call runs traced as
+            // its caller is, rather than losing the caller's settings.
+            saved.held = false;
+            return;
+        }
+    }
     if (c->traceMode && c->traceFile[0] && !FirstWrite(c, kTraceCallBoundary)) {
         if (callKind == kCallDialog) TraceEvent(c, kTraceBanner, msg::DialogCallbackBanner);
         if (callKind == kCallComEvent) TraceEvent(c, kTraceBanner, msg::ComEventCallbackBanner);
@@ -453,7 +462,7 @@ void TraceEnterCall(Context *c, TraceSaved &saved, int callKind, const char *nam
             Append(c->traceFile, out);
         }
     }
-    saved.level = Trace(c);
+    *saved.level = Trace(c);
     saved.stmtClass = c->stmtClass;
     saved.condFlag = c->condFlag;
     int8_t mode = c->traceMode;
@@ -468,7 +477,7 @@ void TraceEnterCall(Context *c, TraceSaved &saved, int callKind, const char *nam
 void TraceLeaveCall(Context *c, TraceSaved &saved, const char *name, bool script) {
     if (!saved.held) return;
     saved.held = false;
-    Trace(c) = saved.level;
+    Trace(c) = *saved.level;
     // The calling statement goes on as the plain statement it was (the call
     // had marked it as a call).
     bool callMark = saved.stmtClass == 13 || saved.stmtClass == 14;

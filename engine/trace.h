@@ -3,6 +3,7 @@
 // and the hooks through which the statement loop and the calls feed it.
 #pragma once
 #include "context.h"
+#include <memory>
 #include <string>
 
 namespace vorel {
@@ -53,7 +54,7 @@ void TraceRunEnded(Context *c, int32_t finalError, bool routine);
 struct TraceSaved {
     bool held = false;
     uint8_t stmtClass = 0, condFlag = 0;  // the calling statement's, for its own record
-    TraceLevel level;
+    std::unique_ptr<TraceLevel> level;    // made the first time a traced call needs it
 };
 void TraceEnterCall(Context *c, TraceSaved &saved, int callKind, const char *name, bool script);
 void TraceLeaveCall(Context *c, TraceSaved &saved, const char *name, bool script);
