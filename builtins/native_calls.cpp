@@ -367,8 +367,7 @@ void NativeCall(Call &k) {
     for (int i = 0; i < pc.count; ++i) {
         if (!pc.args[i].lent) continue;
         uint32_t off = pc.args[i].type == kNatLpstr ? pc.args[i].v.v.str : pc.args[i].v.v.wstr;
-        for (auto &w : c->watchedBlocks)
-            if (w == off) w = 0;
+        HeapForgetBlock(c, off);
     }
     if (r.fault && !k.Failed()) {
         char info[40];

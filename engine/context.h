@@ -251,6 +251,10 @@ struct Context : ReaderState, TokenState, HandlerState, LevelState, RunState, Tr
     // Strings a family keeps facts about (the item lists' last positions):
     // an entry is cleared when its block is freed, so the facts go with it.
     uint32_t watchedBlocks[kWatchedBlocks];
+    // The string last appended to in place and its length, so that the next
+    // append need not measure it (cleared when the block is freed).
+    uint32_t appendBlock;
+    uint32_t appendLen;
     uint32_t heapCommitted;
     uint32_t heapEnd;        // offset of the end marker
     uint8_t *heapDesc;

@@ -637,6 +637,111 @@ bool AssignmentAhead(const Context *c) {
     return *p == '=' && p[1] != '=';
 }
 
+// Whether the text after the current token is ":" and then only plain
+// operands joined by ":" (names, numbers, quoted strings, @constants, "mod"
+// between them) up to the end or a comment: no call, no element, no member,
+// nothing that binds looser than ":".
+bool PlainJoinTail(const char *p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (p[0] != ':' || p[1] == ':') return false;
+    bool operand = false;
+    for (++p; *p && *p != ';'; ++p) {
+        char ch = *p;
+        if (ch == '"' || ch == '\'' || ch == '`') {
+            const char *q = strchr(p + 1, ch);
+            if (!q) return false;
+            p = q;
+            operand = true;
+        } else if (ch == ':') {
+            if (!operand || p[1] == ':') return false;
+            operand = false;
+        } else if (ch == ' ' || ch == '\t') {
+        } else if (IsWordB((uint8_t)ch) || ch == '#' || ch == '$') {
+            operand = true;
+        } else {
+            return false;
+        }
+    }
+    return operand;
+}
+
+// `s = s : more`, where s holds an ANSI string of its own and the rest is
+// plain operands joined by ":": the rest is joined and appended to the
+// variable's own block, which grows with room to spare when it is full, so
+// that building a string piece by piece copies each piece once and leaves
+// no trail of freed copies. Joining is associative, so the value is the one
+// the general path gives. Anything else, and any failure, leaves the
+// statement to the general path with the tokens as they were (the rest can
+// run nothing, so reading it again changes nothing).
+bool AppendInPlace(Context *c, const Target &t) {
+    if (t.element || t.slot == kNoSlot || t.frame != c->curFrame || c->tokClass != TC_VARIABLE ||
+        c->tokSlot != t.slot)
+        return false;
+    if ((Vars(c)[t.slot].v.kind & (VK_STRING | VK_WSTRING | VK_ARRAY | VK_OBJECT)) != VK_STRING ||
+        !Vars(c)[t.slot].v.str || !PlainJoinTail(c->cursor))
+        return false;
+    char *first = c->tokStart;
+    auto rewind = [&] {
+        c->error = 0;
+        ClearExtraInfo(c);
+        c->cursor = first;
+        GetToken(c);
+        return false;
+    };
+    GetToken(c);  // ":"
+    if (Failed(c) || !TokenIs(c, kw::op_colon)) return rewind();
+    GetToken(c);
+    VorelValue tail;
+    ValueClear(tail);
+    if (!Failed(c)) Level4(c, tail);
+    if (Failed(c) || c->tokClass != TC_NONE || (tail.v.kind & (VK_WSTRING | VK_OBJECT | VK_ARRAY)) ||
+        !ToAnsi(c, tail)) {
+        ValueRelease(c, tail);
+        return rewind();
+    }
+    uint32_t off = Vars(c)[t.slot].v.str;
+    const char *add = HeapStr(c, tail.v.str);
+    std::string own;
+    if (tail.v.str == off) {  // `s = s : s`: the piece is the string itself
+        own = add;
+        add = own.c_str();
+    }
+    // The length is known when this string was the last one appended to
+    // (checked against its end), else measured.
+    const char *cur = HeapStr(c, off);
+    size_t na = c->appendBlock == off ? c->appendLen : 0;
+    if (c->appendBlock != off || cur[na] != 0 || (na && cur[na - 1] == 0)) na = FastStrLen(cur);
+    size_t nb = FastStrLen(add), need = na + nb + 1;
+    uint32_t result = off;
+    // The block grows where it lies when the space after it is free (with
+    // room to spare), else the text moves to a larger block.
+    if (need <= HeapCapacity(c, off) ||
+        (need <= 0x40000000u && (HeapGrowInPlace(c, off, (uint32_t)(need + need / 2)) ||
+                                 HeapGrowInPlace(c, off, (uint32_t)need)))) {
+        // What a family remembers about the old text is no longer true.
+        HeapForgetBlock(c, off);
+        memcpy(HeapStr(c, off) + na, add, nb + 1);
+    } else {
+        uint32_t grown = need <= 0x40000000u ? HeapAlloc(c, (uint32_t)(need + need / 2)) : 0;
+        if (!grown) grown = HeapAlloc(c, (uint32_t)need);
+        if (!grown) {
+            ValueRelease(c, tail);
+            SetError(c, msg::OutOfStringMemory);
+            return true;
+        }
+        char *d = HeapStr(c, grown);
+        memcpy(d, HeapStr(c, off), na);
+        memcpy(d + na, add, nb + 1);
+        Vars(c)[t.slot].v.str = grown;
+        HeapFree(c, off);
+        result = grown;
+    }
+    ValueRelease(c, tail);
+    c->appendBlock = result;
+    c->appendLen = (uint32_t)(na + nb);
+    return true;
+}
+
 // Steps 3 to 5 of an assignment. Returns false when the statement is no
 // assignment (the tokens are then rewound to its start).
 bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPointer, char *start) {
@@ -715,6 +820,7 @@ bool Assignment(Context *c, VorelValue &result, int allowAssign, int throughPoin
     GetToken(c);
     if (Failed(c)) return true;
     ValueRelease(c, result);
+    if (!throughPointer && allowAssign == kAssignStatement && AppendInPlace(c, t)) return true;
     Level1(c, result);
     if (Failed(c)) {
         // A handler function may take the error and give the value to store.

@@ -131,6 +131,7 @@ void HeapFormat(Context *c, uint8_t *base, uint32_t committed, uint8_t *desc) {
     c->heapBase = base;
     c->heapCommitted = committed;
     for (uint32_t &w : c->watchedBlocks) w = 0;
+    c->appendBlock = 0;
     c->heapDesc = (desc && desc[0]) ? desc : nullptr;
     W(c, 0) = kTagUsed; W(c, 4) = 0; W(c, 8) = kHeapFirstBlock; W(c, 12) = kHeapFirstBlock; W(c, 16) = kTagUsed;
     W(c, 20) = kTagUsed; W(c, 24) = 0; W(c, 28) = kHeapFirstBlock; W(c, 32) = 0; W(c, 36) = kTagUsed;
@@ -189,9 +190,52 @@ void HeapFree(Context *c, uint32_t offset) {
     // Blocks come back from extenders too: refuse anything that is not a
     // sound allocated block rather than corrupting the free list.
     if (!SoundUsedBlock(c, b)) return;
+    HeapForgetBlock(c, offset);
+    FreeBlock(c, b);
+}
+
+bool HeapGrowInPlace(Context *c, uint32_t offset, uint32_t size) {
+    if (!c->heapBase || offset < kHeapFirstBlock + 8 || size > 0x7FFF0000u) return false;
+    uint32_t b = offset - 8;
+    if (!SoundUsedBlock(c, b)) return false;
+    uint32_t have = Size(c, b), need = (size + 15) & ~3u;
+    if (need <= have) return true;
+    uint32_t extra = need - have, n = b + have;
+    if (n == c->heapEnd && !Grow(c, extra)) return false;
+    if (W(c, n) != kTagFree) return false;
+    uint32_t nsize = Size(c, n);
+    if (nsize < extra) {
+        // The free block after it is the heap's last: the heap grows into it.
+        if (n + nsize != c->heapEnd || !Grow(c, extra - nsize)) return false;
+        if (W(c, n) != kTagFree || Size(c, n) < extra) return false;
+        nsize = Size(c, n);
+    }
+    Unlink(c, n);
+    // The tags between the two blocks end up inside the grown one.
+    W(c, n) = 0;
+    W(c, n - 4) = 0;
+    uint32_t rest = nsize - extra;
+    if (rest >= kMinBlock) {
+        MarkUsed(c, b, need);
+        MarkFree(c, b + need, rest);
+        InsertFront(c, b + need);
+    } else {
+        MarkUsed(c, b, have + nsize);
+    }
+    return true;
+}
+
+void HeapForgetBlock(Context *c, uint32_t offset) {
     for (uint32_t &w : c->watchedBlocks)
         if (w == offset) w = 0;
-    FreeBlock(c, b);
+    if (c->appendBlock == offset) c->appendBlock = 0;
+}
+
+uint32_t HeapCapacity(Context *c, uint32_t offset) {
+    if (!c->heapBase || offset < kHeapFirstBlock + 8) return 0;
+    uint32_t b = offset - 8;
+    if (!SoundUsedBlock(c, b)) return 0;
+    return Size(c, b) - 12;
 }
 
 const char *HeapCheck(Context *c) {

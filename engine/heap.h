@@ -17,6 +17,16 @@ constexpr uint32_t kHeapMinCommit = 56 + kMinBlock;
 void HeapFormat(Context *c, uint8_t *base, uint32_t committed, uint8_t *desc);
 uint32_t HeapAlloc(Context *c, uint32_t size);   // 0 when no memory can be had
 void HeapFree(Context *c, uint32_t offset);
+// Forgets what is kept about a block's text (the families' watches and
+// the length of the last in-place append): its text changed or it goes.
+void HeapForgetBlock(Context *c, uint32_t offset);
+// Makes a block hold at least `size` bytes where it lies, taking the free
+// block after it (or growing the heap when it is the last block); false,
+// with nothing changed, when the space after it is taken.
+bool HeapGrowInPlace(Context *c, uint32_t offset, uint32_t size);
+// The bytes a block handed out by HeapAlloc can hold (at least what was
+// asked for); 0 for anything that is not a sound used block.
+uint32_t HeapCapacity(Context *c, uint32_t offset);
 // Checks every block and the free list; returns an empty string when sound,
 // else a description of the first fault found.
 const char *HeapCheck(Context *c);

@@ -47,6 +47,37 @@ protected:
     }
 };
 
+// `s = s : more` appends to the variable's own string: the same values as a
+// fresh join, with a piece that is the string itself, numbers, a list the
+// item functions remember, and the forms that take the general path (UTF-16,
+// a number variable, an element of the piece list with a call, an error).
+TEST_F(StatementTest, JoiningOntoAVariable) {
+    run("s = 'ab'\nx = 'X'\ns = s : 'cd' : 1 : x\nt = 'q'\nt = t : t\nt = t : t : t\n"
+        "l = 'a,b'\nk1 = ItemExtract(-1, l, ',')\nl = l : ',c'\nk2 = ItemExtract(-1, l, ',')\nk3 = ItemCount(l, ',')\n"
+        "b = ''\nFor i = 1 To 3000\nb = b : i mod 10\nNext\nblen = StrLen(b)\nbend = StrSub(b, 2991, 10)\n"
+        "n = 5\nn = n : 'x'\nf = 'f'\nf = f : 1.5\nu = ChrStringToUnicode('u')\nu = u : 'v'\n"
+        "c = 'c'\nc = c : StrUpper('d')\nw = 'w'\nw = w : ' ; kept' ; a comment\n");
+    ASSERT_TRUE(last().ok()) << last().finalError;
+    EXPECT_EQ(strVar("s"), "abcd1X");
+    EXPECT_EQ(strVar("t"), "qqqqqq");
+    EXPECT_EQ(strVar("k1"), "b");
+    EXPECT_EQ(strVar("k2"), "c");
+    EXPECT_EQ(intVar("k3"), 3);
+    EXPECT_EQ(intVar("blen"), 3000);
+    EXPECT_EQ(strVar("bend"), "1234567890");
+    EXPECT_EQ(strVar("n"), "5x");
+    EXPECT_EQ(strVar("f"), "f1.5");
+    EXPECT_TRUE(var("u")->has(VK_WSTRING));
+    EXPECT_EQ(strVar("u"), "uv");
+    EXPECT_EQ(strVar("c"), "cD");
+    EXPECT_EQ(strVar("w"), "w ; kept");
+
+    // A piece that cannot be read fails as before and leaves the string.
+    run("e = 'e'\ne = e : nosuch\n");
+    EXPECT_EQ(last().finalError, 3052);
+    EXPECT_EQ(strVar("e"), "e");
+}
+
 TEST_F(StatementTest, IfBlocks) {
     check({
         {"If 1 Then\nx = 1\nElse\nx = 2\nEndIf\n", 0, {{"x", 1}}},

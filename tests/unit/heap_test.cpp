@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -53,6 +54,48 @@ TEST_F(HeapTest, GrowsOnDemandAndRecordsInDescriptor) {
     EXPECT_EQ(*reinterpret_cast<uint32_t *>(desc + VOREL_HEAP_DESC_COMMITTED), c->heapCommitted);
     EXPECT_EQ(*reinterpret_cast<uint32_t *>(desc + VOREL_HEAP_DESC_BASE), (uint32_t)(uintptr_t)heap);
     memset(heap + big, 0xAB, 1u << 20);
+    EXPECT_STREQ(HeapCheck(c), "");
+}
+
+// A block grows where it lies: into the free block after it, into the
+// heap's end (committing more), and not over a used block; the text it
+// holds stays, and the heap stays sound.
+TEST_F(HeapTest, GrowsInPlace) {
+    uint32_t a = HeapAlloc(c, 100), b = HeapAlloc(c, 100), d = HeapAlloc(c, 100);
+    ASSERT_TRUE(a && b && d);
+    memset(heap + a, 'a', 100);
+    // The allocator hands out blocks from the top of a free block down: find
+    // the order, so that one block has a used neighbour after it.
+    uint32_t low = std::min({a, b, d}), high = std::max({a, b, d});
+    uint32_t mid = a + b + d - low - high;
+    EXPECT_FALSE(HeapGrowInPlace(c, low, 1000));  // `mid` follows it
+    EXPECT_EQ(HeapCapacity(c, low), 100u + ((100 + 15) & ~3u) - 100u - 12u);
+    HeapFree(c, mid);
+    uint32_t keep = HeapCapacity(c, low);
+    memset(heap + low, 'x', keep);
+    EXPECT_TRUE(HeapGrowInPlace(c, low, 150));  // into the freed neighbour
+    EXPECT_GE(HeapCapacity(c, low), 150u);
+    for (uint32_t i = 0; i < keep; ++i) ASSERT_EQ(heap[low + i], 'x');
+    EXPECT_STREQ(HeapCheck(c), "");
+    EXPECT_FALSE(HeapGrowInPlace(c, low, 100000));  // `high` is in the way
+    EXPECT_STREQ(HeapCheck(c), "");
+
+    // The last block grows with the heap.
+    uint32_t big = HeapAlloc(c, 200000);
+    ASSERT_NE(big, 0u);
+    uint32_t committed = c->heapCommitted;
+    if (big + HeapCapacity(c, big) + 4 + 16 >= c->heapEnd) {
+        memset(heap + big, 'b', 200000);
+        ASSERT_TRUE(HeapGrowInPlace(c, big, 2000000));
+        EXPECT_GE(HeapCapacity(c, big), 2000000u);
+        EXPECT_GT(c->heapCommitted, committed);
+        EXPECT_EQ(heap[big + 199999], 'b');
+    }
+    EXPECT_STREQ(HeapCheck(c), "");
+    EXPECT_FALSE(HeapGrowInPlace(c, 12345, 10));  // not a block
+    HeapFree(c, low);
+    HeapFree(c, high);
+    HeapFree(c, big);
     EXPECT_STREQ(HeapCheck(c), "");
 }
 
