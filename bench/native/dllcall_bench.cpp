@@ -9,6 +9,7 @@
 // empty loop taken off).
 //
 //   dllcall_bench.exe [runs]        (default 5; prints medians in seconds)
+#include "bench_clock.h"
 #include "vorelhost.h"
 
 #include <algorithm>
@@ -17,30 +18,12 @@
 #include <string>
 #include <vector>
 
+using bench::Median;
+using bench::Now;
+
 namespace {
 
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string PeerPath() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s = path;
-    return s.substr(0, s.find_last_of("\\/") + 1) + "vorel_test_native.dll";
-}
+std::string PeerPath() { return bench::Folder() + "vorel_test_native.dll"; }
 
 }  // namespace
 
